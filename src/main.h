@@ -1,0 +1,28 @@
+#ifndef MAIN_H
+#define MAIN_H
+
+#include "scene.h"
+
+#include <SDL.h>
+
+// The state of the frame loop. It lives on the entry's stack beside the scene.
+struct boucle {
+    Uint32 noir;          // the clearing colour
+    Uint32 blanc;         // the colour of the scene's move vectors
+    SDL_Event evenement;  // the one record, reused: it keeps the last event taken
+    int continuer;        // 0 ends the loop after the current frame
+    int effacer;          // +1 clears every frame; -1 leaves trails
+    void (*pause)(Uint32 ms); // the pause that ends a frame, replaceable in tests
+};
+
+// Sets the screen size, starts SDL, opens the screen and maps the colours; ends the process
+// with status 1 if SDL or the video mode cannot be had.
+void demarrer(boucle &b);
+
+// One frame: at most one event, clear, draw, update, flip, pause.
+void image(boucle &b, scene &s);
+
+// Frames until Escape or a quit event, then SDL is shut down; returns the exit status, 0.
+int tourner(boucle &b, scene &s);
+
+#endif

@@ -1,0 +1,69 @@
+#include "ecran_test.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+boucle &ecran_ouvert() {
+    static boucle b;
+    static bool ouvert = false;
+    if (!ouvert) {
+        demarrer(b);
+        ouvert = true;
+    }
+    return b;
+}
+
+surface_echangee::surface_echangee(int largeur, int hauteur, int bits) : ancien(ecran) {
+    ecran_ouvert();
+    ancien = ecran;
+    surface = SDL_CreateRGBSurface(SDL_SWSURFACE, largeur, hauteur, bits, 0, 0, 0, 0);
+    if (surface == nullptr)
+        ADD_FAILURE() << "no " << bits << "-bit surface: " << SDL_GetError();
+    else
+        ecran = surface;
+}
+
+surface_echangee::~surface_echangee() {
+    ecran = ancien;
+    if (surface != nullptr)
+        SDL_FreeSurface(surface);
+}
+
+std::string dossier_temporaire() {
+    const char *racine = std::getenv("TMPDIR");
+    std::string modele = std::string(racine != nullptr ? racine : "/tmp") + "/objet3d-XXXXXX";
+    if (mkdtemp(&modele[0]) == nullptr)
+        ADD_FAILURE() << "cannot make a temporary folder";
+    return modele;
+}
+
+void ecrire_fichier(const std::string &chemin, const std::string &texte) {
+    std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
+    f << texte;
+}
+
+void copier_voitures(const std::string &dossier) {
+    for (const char *nom : {"voiture1.txt", "voiture2.txt"}) {
+        std::ifstream source(std::string(OBJET3D_DONNEES) + "/" + nom, std::ios::binary);
+        std::ostringstream contenu;
+        contenu << source.rdbuf();
+        ecrire_fichier(dossier + "/" + nom, contenu.str());
+    }
+}
+
+dans_dossier::dans_dossier(const std::string &dossier) {
+    char *ici = getcwd(nullptr, 0);
+    ancien = ici != nullptr ? ici : ".";
+    std::free(ici);
+    if (chdir(dossier.c_str()) != 0)
+        ADD_FAILURE() << "cannot enter " << dossier;
+}
+
+dans_dossier::~dans_dossier() {
+    if (chdir(ancien.c_str()) != 0)
+        ADD_FAILURE() << "cannot go back to " << ancien;
+}
