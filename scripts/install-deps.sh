@@ -8,6 +8,7 @@ packages=(
   libsdl1.2-compat-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-apps imagemagick
+  clang-14 libclang-rt-14-dev valgrind
 )
 
 missing=()
