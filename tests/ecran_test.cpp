@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
 
 boucle &ecran_ouvert() {
     static boucle b;
@@ -33,11 +35,25 @@ surface_echangee::~surface_echangee() {
         SDL_FreeSurface(surface);
 }
 
+namespace {
+// The folders made by a test program are removed when it ends.
+struct dossiers_faits {
+    std::vector<std::string> chemins;
+    ~dossiers_faits() {
+        std::error_code e;
+        for (const std::string &c : chemins)
+            std::filesystem::remove_all(c, e);
+    }
+};
+dossiers_faits faits;
+} // namespace
+
 std::string dossier_temporaire() {
     const char *racine = std::getenv("TMPDIR");
     std::string modele = std::string(racine != nullptr ? racine : "/tmp") + "/objet3d-XXXXXX";
     if (mkdtemp(&modele[0]) == nullptr)
         ADD_FAILURE() << "cannot make a temporary folder";
+    faits.chemins.push_back(modele);
     return modele;
 }
 
