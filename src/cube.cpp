@@ -1,6 +1,8 @@
 #include "cube.h"
 
-cube::cube() { reset(); }
+cube::cube() {
+    reset();
+}
 
 // Blocks 0-3 run along x, 4-7 along y, 8-11 along z; within each group the two fixed
 // coordinates take (-50, -50), (-50, 50), (50, -50), (50, 50). The +50 end is not sampled.

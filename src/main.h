@@ -7,11 +7,11 @@
 
 // The state of the frame loop. It lives on the entry's stack beside the scene.
 struct boucle {
-    Uint32 noir;          // the clearing colour
-    Uint32 blanc;         // the colour of the scene's move vectors
-    SDL_Event evenement;  // the one record, reused: it keeps the last event taken
-    int continuer;        // 0 ends the loop after the current frame
-    int effacer;          // +1 clears every frame; -1 leaves trails
+    Uint32 noir;              // the clearing colour
+    Uint32 blanc;             // the colour of the scene's move vectors
+    SDL_Event evenement;      // the one record, reused: it keeps the last event taken
+    int continuer;            // 0 ends the loop after the current frame
+    int effacer;              // +1 clears every frame; -1 leaves trails
     void (*pause)(Uint32 ms); // the pause that ends a frame, replaceable in tests
 };
 

@@ -1,6 +1,8 @@
 #include "pyramide.h"
 
-pyramide::pyramide() { reset(); }
+pyramide::pyramide() {
+    reset();
+}
 
 // Four base edges, then four lateral edges that climb from a base corner toward the apex, each
 // of their 75 positions taken by two consecutive points. No point lies on the apex.

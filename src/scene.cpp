@@ -33,11 +33,11 @@ static void changer(float &angle, double pas, matrice &m, void (*construire)(mat
 }
 
 scene::scene(Uint32 blanc)
-    : voiture1(1), voiture2(2), selection(&cube1), num_selection(1), cible(&sphere2),
-      num_cible(1), rot_x(-1), rot_y(-1), rot_z(-1), facteur(2.0f),
-      dep_droite(4, 0, 0, blanc), dep_gauche(-4, 0, 0, blanc), dep_haut(0, -4, 0, blanc),
-      dep_bas(0, 4, 0, blanc), dep_pres(0, 0, -4, blanc), dep_loin(0, 0, 4, blanc),
-      explosion(-1), morphing(-1), pause(SDL_Delay) {
+    : voiture1(1), voiture2(2), selection(&cube1), num_selection(1), cible(&sphere2), num_cible(1),
+      rot_x(-1), rot_y(-1), rot_z(-1), facteur(2.0f), dep_droite(4, 0, 0, blanc),
+      dep_gauche(-4, 0, 0, blanc), dep_haut(0, -4, 0, blanc), dep_bas(0, 4, 0, blanc),
+      dep_pres(0, 0, -4, blanc), dep_loin(0, 0, 4, blanc), explosion(-1), morphing(-1),
+      pause(SDL_Delay) {
     angles_de_depart();
     mat_agrandir.set(facteur, 0, 0, 0, facteur, 0, 0, 0, facteur);
     mat_reduire.set(1 / facteur, 0, 0, 0, 1 / facteur, 0, 0, 0, 1 / facteur);

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
-sphere::sphere() { reset(); }
+sphere::sphere() {
+    reset();
+}
 
 // The angle is accumulated in single precision: that rounding is what makes exactly 200 passes
 // reach 2 pi (in double it would still be below after 200). The pass count is capped too, so no

@@ -21,8 +21,8 @@ voiture::voiture(int modele) : nb_points(0), nom_fichier() {
 int lire_points(FILE *f, vecteur *points, int n) {
     for (int i = 0; i < n; i++) {
         float x, y, z;
-        if (std::fscanf(f, "%f %f %f", &x, &y, &z) != 3 || !std::isfinite(x) ||
-            !std::isfinite(y) || !std::isfinite(z))
+        if (std::fscanf(f, "%f %f %f", &x, &y, &z) != 3 || !std::isfinite(x) || !std::isfinite(y) ||
+            !std::isfinite(z))
             return i + 1;
         points[i].set(x / 8, y / 8, z / 8);
     }

@@ -18,7 +18,9 @@ int place(const scene &s, const objet3d *o) {
     return -1;
 }
 
-bool memes_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool memes_bits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 bool memes_points(const vecteur &a, const vecteur &b) {
     return memes_bits(a.get_x(), b.get_x()) && memes_bits(a.get_y(), b.get_y()) &&

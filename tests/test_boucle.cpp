@@ -11,7 +11,9 @@
 namespace {
 
 std::vector<Uint32> pauses;
-void noter_pause(Uint32 ms) { pauses.push_back(ms); }
+void noter_pause(Uint32 ms) {
+    pauses.push_back(ms);
+}
 
 void pousser(Uint8 type, SDLKey k = SDLK_UNKNOWN) {
     SDL_Event e = SDL_Event();
@@ -27,8 +29,12 @@ void pousser(Uint8 type, SDLKey k = SDLK_UNKNOWN) {
     ASSERT_EQ(SDL_PushEvent(&e), 0) << SDL_GetError();
 }
 
-void appuyer(SDLKey k) { pousser(SDL_KEYDOWN, k); }
-void relacher(SDLKey k) { pousser(SDL_KEYUP, k); }
+void appuyer(SDLKey k) {
+    pousser(SDL_KEYDOWN, k);
+}
+void relacher(SDLKey k) {
+    pousser(SDL_KEYUP, k);
+}
 
 // The frame loop driven one frame at a time on pushed events, without waiting.
 class Boucle : public ::testing::Test {
@@ -57,8 +63,8 @@ class Boucle : public ::testing::Test {
     int pixels_allumes() const {
         int n = 0;
         for (int y = 0; y < ecran->h; y++) {
-            const Uint32 *ligne =
-                reinterpret_cast<const Uint32 *>(static_cast<Uint8 *>(ecran->pixels) + y * ecran->pitch);
+            const Uint32 *ligne = reinterpret_cast<const Uint32 *>(
+                static_cast<Uint8 *>(ecran->pixels) + y * ecran->pitch);
             for (int x = 0; x < ecran->w; x++)
                 n += ligne[x] != b.noir;
         }

@@ -10,9 +10,13 @@
 
 namespace {
 
-Uint32 rgb(int r, int g, int b) { return SDL_MapRGB(ecran->format, Uint8(r), Uint8(g), Uint8(b)); }
+Uint32 rgb(int r, int g, int b) {
+    return SDL_MapRGB(ecran->format, Uint8(r), Uint8(g), Uint8(b));
+}
 
-bool memes_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool memes_bits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 void meme_objet(const objet3d &a, const objet3d &b) {
     for (int i = 0; i <= NB_POINTS; i++) {
@@ -130,8 +134,8 @@ struct anneau {
     int r, g, b;
 };
 
-const anneau anneaux[6] = {{24.7f, -68.1f, 255, 0, 0},   {47.9f, -47.9f, 0, 255, 0},
-                           {68.1f, -24.7f, 0, 0, 255},   {68.1f, 24.7f, 255, 100, 0},
+const anneau anneaux[6] = {{24.7f, -68.1f, 255, 0, 0},  {47.9f, -47.9f, 0, 255, 0},
+                           {68.1f, -24.7f, 0, 0, 255},  {68.1f, 24.7f, 255, 100, 0},
                            {47.9f, 47.9f, 0, 255, 100}, {24.7f, 68.1f, 0, 100, 255}};
 
 TEST_F(Formes, SphereRingsStartOnTheirRadiusAndTurnOnce) {
@@ -172,8 +176,9 @@ TEST_F(Formes, SphereAnglesAccumulateInSinglePrecision) {
     sphere s;
     // Point j of ring 2 lies at angle a(j); with the accumulation in double instead the angles
     // would drift and a 201st pass would overwrite the next ring's first point.
-    auto angle = [&](int j) { return std::atan2(double(s.points[400 + j].get_y()),
-                                                double(s.points[400 + j].get_x())); };
+    auto angle = [&](int j) {
+        return std::atan2(double(s.points[400 + j].get_y()), double(s.points[400 + j].get_x()));
+    };
     EXPECT_NEAR(angle(1), 0.03141593, 1e-6);
     EXPECT_NEAR(angle(2), 0.06283186, 1e-6);
     EXPECT_NEAR(angle(50), 1.5707968, 1e-6);
@@ -200,8 +205,14 @@ template <class Forme> void reset_refait() {
     meme_objet(usee, neuve);
 }
 
-TEST_F(Formes, ResetRebuildsTheCube) { reset_refait<cube>(); }
-TEST_F(Formes, ResetRebuildsThePyramid) { reset_refait<pyramide>(); }
-TEST_F(Formes, ResetRebuildsTheSphere) { reset_refait<sphere>(); }
+TEST_F(Formes, ResetRebuildsTheCube) {
+    reset_refait<cube>();
+}
+TEST_F(Formes, ResetRebuildsThePyramid) {
+    reset_refait<pyramide>();
+}
+TEST_F(Formes, ResetRebuildsTheSphere) {
+    reset_refait<sphere>();
+}
 
 } // namespace

@@ -10,9 +10,13 @@
 
 namespace {
 
-Uint32 blanc() { return SDL_MapRGB(ecran->format, 255, 255, 255); }
+Uint32 blanc() {
+    return SDL_MapRGB(ecran->format, 255, 255, 255);
+}
 
-bool memes_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool memes_bits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 class Objet3d : public ::testing::Test {
   protected:

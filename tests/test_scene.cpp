@@ -11,7 +11,9 @@
 namespace {
 
 std::vector<Uint32> pauses;
-void noter_pause(Uint32 ms) { pauses.push_back(ms); }
+void noter_pause(Uint32 ms) {
+    pauses.push_back(ms);
+}
 
 matrice tourne_x(float a) {
     float c = float(std::cos(double(a))), s = float(std::sin(double(a)));
@@ -125,8 +127,7 @@ const cas_touche touches[] = {
          e.cible = CUBE2;
          e.num_cible = 2;
      }},
-    {"h_doubles", SDLK_h, true,
-     [](etat_scene &e) { e.objets[CUBE1].homothetie(&e.mat_agrandir); }},
+    {"h_doubles", SDLK_h, true, [](etat_scene &e) { e.objets[CUBE1].homothetie(&e.mat_agrandir); }},
     {"j_halves", SDLK_j, true, [](etat_scene &e) { e.objets[CUBE1].homothetie(&e.mat_reduire); }},
     {"keypad_0_resets_without_placing", SDLK_KP0, false,
      [](etat_scene &e) {

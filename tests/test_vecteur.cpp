@@ -14,9 +14,13 @@ namespace {
 
 const float nan_f = std::numeric_limits<float>::quiet_NaN();
 
-Uint32 rgb(int r, int g, int b) { return SDL_MapRGB(ecran->format, Uint8(r), Uint8(g), Uint8(b)); }
+Uint32 rgb(int r, int g, int b) {
+    return SDL_MapRGB(ecran->format, Uint8(r), Uint8(g), Uint8(b));
+}
 
-bool memes_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool memes_bits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 class Vecteur : public ::testing::Test {
   protected:
@@ -242,22 +246,22 @@ TEST_P(Ligne, WritesThePixelsOfTheSegment) {
                 ecrits.push_back({x, y});
         }
     std::vector<std::pair<int, int>> attendu = c.pixels;
-    std::sort(attendu.begin(), attendu.end(),
-              [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
+    std::sort(attendu.begin(), attendu.end(), [](auto a, auto b) {
+        return a.second != b.second ? a.second < b.second : a.first < b.first;
+    });
     EXPECT_EQ(ecrits, attendu);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Vecteur, Ligne,
-    ::testing::Values(cas_ligne{0, 0, 3, 1, {{0, 0}, {1, 0}, {2, 0}, {3, 1}}},
-                      cas_ligne{3, 1, 0, 0, {{3, 1}, {2, 1}, {1, 1}, {0, 0}}},
-                      cas_ligne{10, 10, 10, 10, {{10, 10}}},
-                      cas_ligne{2, 5, 2, 8, {{2, 5}, {2, 6}, {2, 7}, {2, 8}}},
-                      cas_ligne{4, 4, 1, 7, {{4, 4}, {3, 5}, {2, 6}, {1, 7}}}),
-    [](const ::testing::TestParamInfo<cas_ligne> &i) {
-        const cas_ligne &c = i.param;
-        return "from_" + std::to_string(c.x1) + "_" + std::to_string(c.y1) + "_to_" +
-               std::to_string(c.x2) + "_" + std::to_string(c.y2);
-    });
+INSTANTIATE_TEST_SUITE_P(Vecteur, Ligne,
+                         ::testing::Values(cas_ligne{0, 0, 3, 1, {{0, 0}, {1, 0}, {2, 0}, {3, 1}}},
+                                           cas_ligne{3, 1, 0, 0, {{3, 1}, {2, 1}, {1, 1}, {0, 0}}},
+                                           cas_ligne{10, 10, 10, 10, {{10, 10}}},
+                                           cas_ligne{2, 5, 2, 8, {{2, 5}, {2, 6}, {2, 7}, {2, 8}}},
+                                           cas_ligne{4, 4, 1, 7, {{4, 4}, {3, 5}, {2, 6}, {1, 7}}}),
+                         [](const ::testing::TestParamInfo<cas_ligne> &i) {
+                             const cas_ligne &c = i.param;
+                             return "from_" + std::to_string(c.x1) + "_" + std::to_string(c.y1) +
+                                    "_to_" + std::to_string(c.x2) + "_" + std::to_string(c.y2);
+                         });
 
 } // namespace

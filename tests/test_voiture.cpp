@@ -6,13 +6,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <cstring>
+#include <memory>
 #include <sstream>
 
 namespace {
 
-Uint32 blanc() { return SDL_MapRGB(ecran->format, 255, 255, 255); }
+Uint32 blanc() {
+    return SDL_MapRGB(ecran->format, 255, 255, 255);
+}
 
 // n triples whose point i is (i, -2i, 0.5i) in screen units.
 std::string triples(int n, const char *entre_nombres = " ", const char *entre_points = "\n",
@@ -195,6 +197,8 @@ TEST_P(Lecture, FindsTheFirstUnreadableTriple) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Voiture, Lecture, ::testing::ValuesIn(lectures),
-                         [](const ::testing::TestParamInfo<cas_lecture> &i) { return i.param.nom; });
+                         [](const ::testing::TestParamInfo<cas_lecture> &i) {
+                             return i.param.nom;
+                         });
 
 } // namespace

@@ -8,12 +8,12 @@
 
 const int largeur = 1024, hauteur = 768;
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     if (argc != 4) {
         std::fprintf(stderr, "usage : %s FICHIER ANGLE_Y_DEGRES SORTIE.ppm\n", argv[0]);
         return 1;
     }
-    std::FILE* f = std::fopen(argv[1], "r");
+    std::FILE *f = std::fopen(argv[1], "r");
     if (!f) {
         std::fprintf(stderr, "%s : impossible de lire %s\n", argv[0], argv[1]);
         return 1;
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     std::fclose(f);
 
     Point m{0, 0, 0};
-    for (const Point& p : pts) {
+    for (const Point &p : pts) {
         m.x += p.x / pts.size();
         m.y += p.y / pts.size();
         m.z += p.z / pts.size();
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     double c = std::cos(a), s = std::sin(a);
 
     std::vector<unsigned char> image(largeur * hauteur * 3, 0);
-    for (const Point& p : pts) {
+    for (const Point &p : pts) {
         double dx = p.x - m.x, dz = p.z - m.z;
         double px = m.x + c * dx - s * dz, pz = m.z + s * dx + c * dz;
         if (pz <= -500)
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
                 image[(int(sy) * largeur + int(sx)) * 3 + k] = 255;
     }
 
-    std::FILE* o = std::fopen(argv[3], "wb");
+    std::FILE *o = std::fopen(argv[3], "wb");
     if (!o) {
         std::fprintf(stderr, "%s : impossible d'écrire %s\n", argv[0], argv[3]);
         return 1;

@@ -30,7 +30,7 @@ struct Caisse {
     }
 };
 
-double longueur(const Ligne& l) {
+double longueur(const Ligne &l) {
     double s = 0;
     for (size_t i = 1; i < l.size(); ++i)
         s += std::hypot(l[i].x - l[i - 1].x, l[i].y - l[i - 1].y, l[i].z - l[i - 1].z);
@@ -48,13 +48,13 @@ Trace arc(P2 c, double r, double a0, double a1) {
     return t;
 }
 
-Trace operator+(Trace a, const Trace& b) {
+Trace operator+(Trace a, const Trace &b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
 // Un trait du profil, reporté sur les deux flancs.
-void profil(std::vector<Ligne>& lignes, const Caisse& c, const Trace& t, double rentre = 0) {
+void profil(std::vector<Ligne> &lignes, const Caisse &c, const Trace &t, double rentre = 0) {
     for (double cote : {-1.0, 1.0}) {
         Ligne l;
         for (P2 p : t)
@@ -64,11 +64,11 @@ void profil(std::vector<Ligne>& lignes, const Caisse& c, const Trace& t, double 
 }
 
 // Un trait en travers de la voiture, d'un flanc à l'autre.
-void travers(std::vector<Ligne>& lignes, const Caisse& c, P2 p) {
+void travers(std::vector<Ligne> &lignes, const Caisse &c, P2 p) {
     lignes.push_back({{p.x, -p.h, -c.z(p.h)}, {p.x, -p.h, c.z(p.h)}});
 }
 
-void roue(std::vector<Ligne>& lignes, const Caisse& c, P2 centre, double r) {
+void roue(std::vector<Ligne> &lignes, const Caisse &c, P2 centre, double r) {
     profil(lignes, c, arc(centre, r, 0, 360), 2);
 }
 
@@ -90,9 +90,9 @@ Ligne rectangle_face(double x, double z0, double z1, double h0, double h1) {
 // Pose exactement n points le long des lignes, à pas à peu près constant : chaque
 // ligne reçoit la part entière de sa longueur, le reste va aux plus grandes parts
 // fractionnaires (à égalité, à la première ligne).
-std::vector<Point> repartir(const std::vector<Ligne>& lignes, int n) {
+std::vector<Point> repartir(const std::vector<Ligne> &lignes, int n) {
     double total = 0;
-    for (const Ligne& l : lignes)
+    for (const Ligne &l : lignes)
         total += longueur(l);
     std::vector<int> nb(lignes.size());
     std::vector<double> reste(lignes.size());
@@ -115,13 +115,13 @@ std::vector<Point> repartir(const std::vector<Ligne>& lignes, int n) {
     // deux fois le même point, et une ligne fermée non plus.
     std::vector<Point> pts;
     for (size_t i = 0; i < lignes.size(); ++i) {
-        const Ligne& l = lignes[i];
+        const Ligne &l = lignes[i];
         double pas = longueur(l) / nb[i], parcouru = 0;
         size_t j = 1;
         for (int k = 0; k < nb[i]; ++k) {
             double cible = (k + 0.5) * pas, d;
-            while ((d = std::hypot(l[j].x - l[j - 1].x, l[j].y - l[j - 1].y,
-                                   l[j].z - l[j - 1].z)) < cible - parcouru &&
+            while ((d = std::hypot(l[j].x - l[j - 1].x, l[j].y - l[j - 1].y, l[j].z - l[j - 1].z)) <
+                       cible - parcouru &&
                    j + 1 < l.size()) {
                 parcouru += d;
                 ++j;
@@ -142,11 +142,10 @@ std::vector<Ligne> berline() {
     std::vector<Ligne> l;
     double a = std::asin((12 - av.h) / passage) * 180 / pi;
 
-    Trace caisse = Trace{{3, 12}, {0, 20}, {0, 30}, {3, 37}, {12, 41}, {80, 46}, {96, 58},
-                         {114, 69}, {125, 71}, {160, 71}, {172, 68}, {202, 50}, {240, 48},
-                         {249, 45}, {250, 36}, {250, 22}, {247, 12}} +
-                   arc(ar, passage, a, 180 - a) + arc(av, passage, a, 180 - a) +
-                   Trace{{3, 12}};
+    Trace caisse = Trace{{3, 12},   {0, 20},   {0, 30},   {3, 37},   {12, 41},  {80, 46},
+                         {96, 58},  {114, 69}, {125, 71}, {160, 71}, {172, 68}, {202, 50},
+                         {240, 48}, {249, 45}, {250, 36}, {250, 22}, {247, 12}} +
+                   arc(ar, passage, a, 180 - a) + arc(av, passage, a, 180 - a) + Trace{{3, 12}};
     profil(l, c, caisse);
     profil(l, c, {{86, 48.5}, {114, 66.5}, {160, 68}, {168, 66}, {194, 50}, {86, 48.5}}, 1);
     profil(l, c, {{138, 48.8}, {138, 67.6}}, 1);
@@ -179,10 +178,9 @@ std::vector<Ligne> fourgonnette() {
     std::vector<Ligne> l;
     double a = std::asin((11 - av.h) / passage) * 180 / pi;
 
-    Trace caisse = Trace{{2, 11}, {0, 18}, {0, 36}, {4, 46}, {28, 52}, {70, 88}, {78, 92},
-                         {222, 92}, {225, 88}, {225, 11}} +
-                   arc(ar, passage, a, 180 - a) + arc(av, passage, a, 180 - a) +
-                   Trace{{2, 11}};
+    Trace caisse = Trace{{2, 11},  {0, 18},  {0, 36},   {4, 46},   {28, 52},
+                         {70, 88}, {78, 92}, {222, 92}, {225, 88}, {225, 11}} +
+                   arc(ar, passage, a, 180 - a) + arc(av, passage, a, 180 - a) + Trace{{2, 11}};
     profil(l, c, caisse);
     profil(l, c, {{36, 54}, {72, 86}, {108, 86}, {108, 54}, {36, 54}}, 1);
     profil(l, c, {{112, 90}, {112, 12}});
@@ -192,8 +190,8 @@ std::vector<Ligne> fourgonnette() {
     for (P2 centre : {av, ar})
         roue(l, c, centre, r);
 
-    for (P2 p : {P2{0, 18}, P2{0, 36}, P2{28, 52}, P2{78, 92}, P2{222, 92}, P2{225, 50},
-                 P2{225, 11}})
+    for (P2 p :
+         {P2{0, 18}, P2{0, 36}, P2{28, 52}, P2{78, 92}, P2{222, 92}, P2{225, 50}, P2{225, 11}})
         travers(l, c, p);
     for (double z : {-33.0, 33.0})
         l.push_back(rectangle_face(-0.5, z - 9, z + 9, 38, 44));
@@ -204,37 +202,37 @@ std::vector<Ligne> fourgonnette() {
 }
 
 // Centre la boîte englobante sur l'origine, arrondit au centième d'unité de fichier.
-bool ecrire(const std::string& chemin, std::vector<Point> pts) {
+bool ecrire(const std::string &chemin, std::vector<Point> pts) {
     Point lo = pts[0], hi = pts[0];
-    for (const Point& p : pts) {
+    for (const Point &p : pts) {
         lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
         hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
     }
-    std::FILE* f = std::fopen(chemin.c_str(), "w");
+    std::FILE *f = std::fopen(chemin.c_str(), "w");
     if (!f)
         return false;
     auto fichier = [](double v) {
         double r = std::round(v * 8 * 100) / 100;
         return r == 0 ? 0.0 : r; // pas de « -0.00 »
     };
-    for (const Point& p : pts)
+    for (const Point &p : pts)
         std::fprintf(f, "%.2f %.2f %.2f\n", fichier(p.x - (lo.x + hi.x) / 2),
                      fichier(p.y - (lo.y + hi.y) / 2), fichier(p.z - (lo.z + hi.z) / 2));
     return std::fclose(f) == 0;
 }
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage : %s DOSSIER\n", argv[0]);
         return 1;
     }
     std::string dossier = argv[1];
     struct {
-        const char* nom;
+        const char *nom;
         std::vector<Ligne> lignes;
         int n;
     } voitures[] = {{"voiture1.txt", berline(), 1065}, {"voiture2.txt", fourgonnette(), 883}};
-    for (const auto& v : voitures) {
+    for (const auto &v : voitures) {
         std::string chemin = dossier + "/" + v.nom;
         if (!ecrire(chemin, repartir(v.lignes, v.n))) {
             std::fprintf(stderr, "%s : impossible d'écrire %s\n", argv[0], chemin.c_str());

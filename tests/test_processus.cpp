@@ -1,0 +1,73 @@
+#include "ecran_test.h"
+#include "processus.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+std::string triples(int n) {
+    std::ostringstream s;
+    for (int i = 0; i < n; i++)
+        s << i << ' ' << -i << ' ' << 2 * i << '\n';
+    return s.str();
+}
+
+// The built viewer in a folder of its own: how it fails, byte for byte, and with what status.
+struct cas_echec {
+    const char *nom;
+    const char *pilote;   // SDL_VIDEODRIVER
+    const char *voiture1; // content, or nullptr for no file
+    const char *voiture2;
+    const char *message; // a regular expression for the whole of standard error
+};
+
+const std::string valide1 = triples(1065), valide2 = triples(883);
+const std::string court = triples(10);
+const std::string mot = triples(4) + "1 2 trois\n" + triples(1070);
+const std::string nan_ = "nan 0 0\n" + triples(1070);
+const std::string inf_ = triples(6) + "0 inf 0\n" + triples(1070);
+const std::string trop_grand = triples(99) + "0 0 1e39\n" + triples(1070);
+
+const cas_echec echecs[] = {
+    {"unknown_video_driver", "pas_de_tel_pilote", valide1.c_str(), valide2.c_str(),
+     "^Erreur d'initialisation de la SDL : [^\n]+\n$"},
+    {"no_car_file_names_the_first", "dummy", nullptr, nullptr,
+     "^Impossible d'ouvrir le fichier voiture1\\.txt\n$"},
+    {"no_second_car_file", "dummy", valide1.c_str(), nullptr,
+     "^Impossible d'ouvrir le fichier voiture2\\.txt\n$"},
+    {"short_file", "dummy", court.c_str(), valide2.c_str(),
+     "^Point 11 illisible dans le fichier voiture1\\.txt\n$"},
+    {"short_second_file", "dummy", valide1.c_str(), court.c_str(),
+     "^Point 11 illisible dans le fichier voiture2\\.txt\n$"},
+    {"word_in_the_file", "dummy", mot.c_str(), valide2.c_str(),
+     "^Point 5 illisible dans le fichier voiture1\\.txt\n$"},
+    {"nan_in_the_file", "dummy", nan_.c_str(), valide2.c_str(),
+     "^Point 1 illisible dans le fichier voiture1\\.txt\n$"},
+    {"inf_in_the_file", "dummy", inf_.c_str(), valide2.c_str(),
+     "^Point 7 illisible dans le fichier voiture1\\.txt\n$"},
+    {"number_beyond_a_float", "dummy", trop_grand.c_str(), valide2.c_str(),
+     "^Point 100 illisible dans le fichier voiture1\\.txt\n$"},
+};
+
+class Echec : public ::testing::TestWithParam<cas_echec> {};
+
+TEST_P(Echec, ReportsOneLineAndEndsWithStatusOne) {
+    const cas_echec &c = GetParam();
+    std::string dossier = dossier_temporaire();
+    if (c.voiture1 != nullptr)
+        ecrire_fichier(dossier + "/voiture1.txt", c.voiture1);
+    if (c.voiture2 != nullptr)
+        ecrire_fichier(dossier + "/voiture2.txt", c.voiture2);
+    issue_processus r = lancer_visionneuse(dossier, {{"SDL_VIDEODRIVER", c.pilote}});
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_TRUE(std::regex_search(r.erreur, std::regex(c.message))) << "stderr: " << r.erreur;
+}
+
+INSTANTIATE_TEST_SUITE_P(Processus, Echec, ::testing::ValuesIn(echecs),
+                         [](const ::testing::TestParamInfo<cas_echec> &i) { return i.param.nom; });
+
+} // namespace
