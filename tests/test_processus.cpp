@@ -22,7 +22,8 @@ struct cas_echec {
     const char *pilote;   // SDL_VIDEODRIVER
     const char *voiture1; // content, or nullptr for no file
     const char *voiture2;
-    const char *message; // a regular expression for the whole of standard error
+    const char *message;          // a regular expression for the whole of standard error
+    bool sans_mode_video = false; // SDL_SetVideoMode made to fail
 };
 
 const std::string valide1 = triples(1065), valide2 = triples(883);
@@ -35,6 +36,9 @@ const std::string trop_grand = triples(99) + "0 0 1e39\n" + triples(1070);
 const cas_echec echecs[] = {
     {"unknown_video_driver", "pas_de_tel_pilote", valide1.c_str(), valide2.c_str(),
      "^Erreur d'initialisation de la SDL : [^\n]+\n$"},
+    // The message keeps its Latin-1 e acute and the q after its line break.
+    {"no_video_mode", "dummy", valide1.c_str(), valide2.c_str(),
+     "^Impossible de charger le mode vid\xe9o : aucun mode\nq$", true},
     {"no_car_file_names_the_first", "dummy", nullptr, nullptr,
      "^Impossible d'ouvrir le fichier voiture1\\.txt\n$"},
     {"no_second_car_file", "dummy", valide1.c_str(), nullptr,
@@ -62,7 +66,12 @@ TEST_P(Echec, ReportsOneLineAndEndsWithStatusOne) {
         ecrire_fichier(dossier + "/voiture1.txt", c.voiture1);
     if (c.voiture2 != nullptr)
         ecrire_fichier(dossier + "/voiture2.txt", c.voiture2);
-    issue_processus r = lancer_visionneuse(dossier, {{"SDL_VIDEODRIVER", c.pilote}});
+    std::vector<std::pair<std::string, std::string>> env = {{"SDL_VIDEODRIVER", c.pilote}};
+    if (c.sans_mode_video) {
+        env.push_back({"LD_PRELOAD", OBJET3D_SANS_MODE_VIDEO});
+        env.push_back({"ASAN_OPTIONS", "verify_asan_link_order=0"}); // the preload comes first
+    }
+    issue_processus r = lancer_visionneuse(dossier, env);
     EXPECT_EQ(r.statut, 1);
     EXPECT_TRUE(std::regex_search(r.erreur, std::regex(c.message))) << "stderr: " << r.erreur;
 }
