@@ -1,5 +1,9 @@
 #include "main.h"
 
+// SDL.h comes before main so that, where SDL brings start-up code of its own, it renames main
+// to the SDL_main that this code calls.
+#include <SDL.h>
+
 #include <cstdio>
 #include <cstdlib>
 
