@@ -1,0 +1,265 @@
+#include "x_virtuel.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#ifdef OBJET3D_E2E_XLIB
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#endif
+
+using horloge = std::chrono::steady_clock;
+
+processus::processus(const std::vector<std::string> &arguments, const variables &env,
+                     const std::string &dossier, int sortie, int erreur, int signal_orphelin,
+                     int garde) {
+    pid_t parent = getpid();
+    pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork: " + std::string(std::strerror(errno)));
+    if (pid != 0)
+        return;
+    // The child: gone with us, whatever ends us, even a CTest timeout.
+    prctl(PR_SET_PDEATHSIG, signal_orphelin);
+    if (getppid() != parent)
+        _exit(127);
+    // SDL is to find the X server through DISPLAY alone.
+    for (const char *nom : {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "DISPLAY"})
+        unsetenv(nom);
+    for (const auto &v : env)
+        setenv(v.first.c_str(), v.second.c_str(), 1);
+    int nul = open("/dev/null", O_RDWR);
+    dup2(nul, 0);
+    dup2(sortie >= 0 ? sortie : nul, 1);
+    dup2(erreur >= 0 ? erreur : nul, 2);
+    for (int fd = 3; fd < 256; fd++)
+        if (fd != garde)
+            close(fd);
+    if (chdir(dossier.c_str()) != 0)
+        _exit(127);
+    std::vector<char *> argv;
+    for (const std::string &a : arguments)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+processus::~processus() {
+    if (pid > 0 && !statut)
+        terminer(SIGKILL, millisecondes(2000));
+}
+
+std::optional<int> processus::attendre(millisecondes limite) {
+    auto fin = horloge::now() + limite;
+    while (!statut) {
+        int etat = 0;
+        pid_t r = waitpid(pid, &etat, WNOHANG);
+        if (r == pid)
+            statut = WIFEXITED(etat) ? WEXITSTATUS(etat) : -1;
+        else if (r < 0 && errno != EINTR)
+            statut = -1;
+        else if (horloge::now() >= fin)
+            break;
+        else
+            std::this_thread::sleep_for(millisecondes(2));
+    }
+    return statut;
+}
+
+bool processus::vivant() {
+    return !attendre(millisecondes(0));
+}
+
+void processus::signaler(int signal) {
+    if (vivant())
+        kill(pid, signal);
+}
+
+void processus::terminer(int signal, millisecondes grace) {
+    signaler(signal);
+    if (!attendre(grace)) {
+        kill(pid, SIGKILL);
+        attendre(millisecondes(5000));
+    }
+}
+
+namespace {
+
+// Everything a file descriptor gives until its end, within a time limit.
+std::string lire_tout(int fd, millisecondes limite, bool jusqu_a_la_ligne = false) {
+    std::string lu;
+    auto fin = horloge::now() + limite;
+    char tampon[65536];
+    for (;;) {
+        auto reste = std::chrono::duration_cast<millisecondes>(fin - horloge::now()).count();
+        if (reste <= 0)
+            throw std::runtime_error("timed out reading a child's output");
+        pollfd p{fd, POLLIN, 0};
+        int r = poll(&p, 1, int(reste));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            continue;
+        ssize_t n = read(fd, tampon, sizeof tampon);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return lu;
+        lu.append(tampon, size_t(n));
+        if (jusqu_a_la_ligne && lu.find('\n') != std::string::npos)
+            return lu;
+    }
+}
+
+} // namespace
+
+serveur_x::serveur_x() {
+    int tube[2];
+    if (pipe(tube) != 0)
+        throw std::runtime_error("pipe");
+    // -displayfd: the server takes the first free display number and writes it when it accepts
+    // clients, so parallel scenarios never collide and no guessing is needed.
+    xvfb = new processus({OBJET3D_XVFB, "-displayfd", std::to_string(tube[1]), "-screen", "0",
+                          "1024x768x24", "-nolisten", "tcp", "-noreset", "-nocursor"},
+                         {}, ".", -1, -1, SIGTERM, tube[1]);
+    close(tube[1]);
+    std::string numero;
+    try {
+        numero = lire_tout(tube[0], millisecondes(20000), true);
+    } catch (...) {
+        close(tube[0]);
+        delete xvfb;
+        throw;
+    }
+    close(tube[0]);
+    while (!numero.empty() && (numero.back() == '\n' || numero.back() == ' '))
+        numero.pop_back();
+    if (numero.empty()) {
+        delete xvfb;
+        throw std::runtime_error(std::string("Xvfb did not start (") + OBJET3D_XVFB +
+                                 "; scripts/install-deps.sh installs it)");
+    }
+    affichage = ":" + numero;
+}
+
+serveur_x::~serveur_x() {
+    // SIGTERM lets Xvfb remove its socket and lock file.
+    xvfb->terminer(SIGTERM, millisecondes(3000));
+    delete xvfb;
+}
+
+variables serveur_x::env() const {
+    return {{"DISPLAY", affichage}};
+}
+
+image serveur_x::capture() {
+    int tube[2];
+    if (pipe(tube) != 0)
+        throw std::runtime_error("pipe");
+    processus xwd({OBJET3D_XWD, "-root", "-silent"}, env(), ".", tube[1]);
+    close(tube[1]);
+    std::string octets;
+    try {
+        octets = lire_tout(tube[0], millisecondes(10000));
+    } catch (...) {
+        close(tube[0]);
+        throw;
+    }
+    close(tube[0]);
+    std::optional<int> s = xwd.attendre(millisecondes(5000));
+    if (!s || *s != 0)
+        throw std::runtime_error("xwd failed on " + affichage);
+    return lire_xwd(octets);
+}
+
+void serveur_x::touches(const std::vector<std::string> &actions) {
+    std::vector<std::string> argv = {OBJET3D_XDOTOOL};
+    argv.insert(argv.end(), actions.begin(), actions.end());
+    processus xdotool(argv, env());
+    std::optional<int> s = xdotool.attendre(millisecondes(10000));
+    if (!s || *s != 0)
+        throw std::runtime_error("xdotool failed on " + affichage);
+}
+
+#ifdef OBJET3D_E2E_XLIB
+
+namespace {
+
+struct connexion {
+    Display *d;
+    explicit connexion(const std::string &affichage) : d(XOpenDisplay(affichage.c_str())) {
+        if (d == nullptr)
+            throw std::runtime_error("cannot open display " + affichage);
+    }
+    ~connexion() { XCloseDisplay(d); }
+};
+
+std::vector<std::pair<Window, std::string>> fenetres(Display *d) {
+    std::vector<std::pair<Window, std::string>> r;
+    Window racine, parent, *enfants = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &racine, &parent, &enfants, &n) == 0)
+        return r;
+    for (unsigned int i = 0; i < n; i++) {
+        char *nom = nullptr;
+        if (XFetchName(d, enfants[i], &nom) != 0 && nom != nullptr) {
+            r.emplace_back(enfants[i], nom);
+            XFree(nom);
+        }
+    }
+    if (enfants != nullptr)
+        XFree(enfants);
+    return r;
+}
+
+} // namespace
+
+std::vector<std::string> serveur_x::titres() {
+    connexion c(affichage);
+    std::vector<std::string> r;
+    for (const auto &f : fenetres(c.d))
+        r.push_back(f.second);
+    return r;
+}
+
+bool serveur_x::demander_fermeture(const std::string &titre) {
+    connexion c(affichage);
+    for (const auto &f : fenetres(c.d)) {
+        if (f.second != titre)
+            continue;
+        XEvent e;
+        std::memset(&e, 0, sizeof e);
+        e.xclient.type = ClientMessage;
+        e.xclient.window = f.first;
+        e.xclient.message_type = XInternAtom(c.d, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = long(XInternAtom(c.d, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(c.d, f.first, False, NoEventMask, &e);
+        XSync(c.d, False);
+        return true;
+    }
+    return false;
+}
+
+#else
+
+std::vector<std::string> serveur_x::titres() {
+    throw std::runtime_error("built without Xlib (libx11-dev)");
+}
+
+bool serveur_x::demander_fermeture(const std::string &) {
+    throw std::runtime_error("built without Xlib (libx11-dev)");
+}
+
+#endif
