@@ -7,7 +7,7 @@ packages=(
   g++ cmake make pkg-config
   libsdl1.2-compat-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-apps imagemagick
+  xvfb xdotool x11-apps imagemagick libx11-dev
   clang-14 libclang-rt-14-dev valgrind
 )
 
