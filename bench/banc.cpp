@@ -25,7 +25,7 @@ void operator delete(void *p, std::size_t) noexcept {
 }
 
 std::size_t allocations_faites() {
-    return nb_allocations;
+    return nb_allocations + vecteur::allocations();
 }
 
 static void sans_pause(Uint32) {}

@@ -9,7 +9,8 @@
 // from the data folder, which becomes the working directory.
 boucle &banc_ouvert();
 
-// Global new-expressions made by this thread so far; counted by the replaced operator new.
+// New-expressions made by this thread so far: those of the global operator new, counted by
+// its replacement here, and the points that vecteur's own allocation function made.
 std::size_t allocations_faites();
 
 #endif

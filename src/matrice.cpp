@@ -55,24 +55,6 @@ matrice *matrice::operator*(const matrice &o) const {
     return r;
 }
 
-// One row times the point: the first product is rounded to float; the second and third are
-// exact in double and are added to the running float, each sum rounded back to float.
-static float ligne_fois_point(const float *ligne, float x, float y, float z) {
-    float s = ligne[0] * x;
-    s = float(double(s) + double(ligne[1]) * double(y));
-    s = float(double(s) + double(ligne[2]) * double(z));
-    return s;
-}
-
-vecteur *matrice::operator*(vecteur &p) const {
-    vecteur *r = new vecteur();
-    float x = p.get_x(), y = p.get_y(), z = p.get_z();
-    r->set_x(ligne_fois_point(m[0], x, y, z));
-    r->set_y(ligne_fois_point(m[1], x, y, z));
-    r->set_z(ligne_fois_point(m[2], x, y, z));
-    return r;
-}
-
 matrice &matrice::operator=(const matrice &o) {
     if (this != &o)
         for (int i = 0; i < 3; i++)

@@ -29,6 +29,7 @@ void objet3d::translation(vecteur *d) {
 
 // Evaluated as (M.p + (-M.c)) + c, each temporary released as soon as the next step used it.
 void objet3d::rotation(matrice *m) {
+    vecteur::blanc_fige fige;
     vecteur c = centre;
     vecteur *d = *m * c;
     d->inverse();

@@ -3,32 +3,65 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
-vecteur::vecteur() : x(0), y(0), z(0), color(SDL_MapRGB(ecran->format, 255, 255, 255)) {}
+// AddressSanitizer must see every block come and go to catch a result used after its delete.
+#if defined(__SANITIZE_ADDRESS__)
+#define OBJET3D_RESERVE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OBJET3D_RESERVE 0
+#endif
+#endif
+#ifndef OBJET3D_RESERVE
+#define OBJET3D_RESERVE 1
+#endif
 
 vecteur::vecteur(float x, float y, float z, unsigned int color) : x(x), y(y), z(z), color(color) {}
 
-void vecteur::set(float nx, float ny, float nz) {
-    x = nx;
-    y = ny;
-    z = nz;
+// From malloc, not the global operator new: allocations() counts these points, and a count of
+// global new-expressions should not see them a second time.
+void *vecteur::bloc_neuf(std::size_t taille) {
+    if (void *p = std::malloc(taille))
+        return p;
+    throw std::bad_alloc();
 }
 
-void vecteur::set(vecteur *source) { set(source->get_x(), source->get_y(), source->get_z()); }
-
-vecteur *vecteur::operator+(const vecteur &o) const {
-    vecteur *somme = new vecteur();
-    somme->set(x + o.x, y + o.y, z + o.z);
-    return somme;
+// The first release on a thread sets up the guard that frees the kept blocks when the thread
+// ends; after that only odd sizes and releases during the thread's end come here.
+void vecteur::rendre(void *p, std::size_t taille) noexcept {
+    if (p == nullptr)
+        return;
+    reserve_de_blocs &r = reserve;
+    if (OBJET3D_RESERVE && !r.fermee && taille == sizeof(vecteur)) {
+        struct gardien {
+            ~gardien() {
+                reserve_de_blocs &r = reserve;
+                r.gardee = false;
+                r.fermee = true;
+                while (r.libre != nullptr) {
+                    void *suivant = *static_cast<void **>(r.libre);
+                    std::free(r.libre);
+                    r.libre = suivant;
+                }
+            }
+        };
+        static thread_local gardien g;
+        r.gardee = true;
+        *static_cast<void **>(p) = r.libre;
+        r.libre = p;
+        return;
+    }
+    std::free(p);
 }
 
-vecteur *vecteur::operator-(const vecteur &o) const {
-    vecteur *difference = new vecteur();
-    difference->set(x - o.x, y - o.y, z - o.z);
-    return difference;
+Uint32 vecteur::mapper_blanc() {
+    blanc_en_cache &c = dernier_blanc;
+    c.blanc = SDL_MapRGB(ecran->format, 255, 255, 255);
+    c.valide = ecran->format->palette == nullptr;
+    std::memcpy(&c.format, ecran->format, sizeof c.format);
+    return c.blanc;
 }
-
-void vecteur::inverse() { set(-x, -y, -z); }
 
 // The viewer sits at z = -500 looking down +z; the picture plane is z = 0, where one unit is
 // one pixel. Everything is done in double precision; a point on column 0 or row 0 is dropped.
