@@ -48,7 +48,10 @@ std::string scenario::erreur() const {
 }
 
 // --delay 0: the key-up follows its key-down at once, so both are queued before the viewer
-// takes the next event and the key acts exactly once.
+// takes the next event and the key acts exactly once. xdotool wraps a keypad key in a press and
+// a release of NumLock (down NumLock, down key, up NumLock, up key); the viewer takes those one
+// a frame and does nothing with them, and the key's own down is still followed by an event in
+// the next frame, so a keypad tap acts once as well.
 void scenario::taper(const std::string &touche) {
     x->touches({"key", "--delay", "0", touche});
 }
@@ -74,14 +77,17 @@ bool scenario::attendre(const std::function<bool(const image &)> &condition, mil
     }
 }
 
-// 120 ms is three frames of the viewer: a screen that still changes shows it by then.
+// 120 ms is at least two frames of the viewer; three captures alike over 240 ms leave no doubt
+// even when a loaded machine stretches the frames.
 image scenario::stable(millisecondes limite) {
     auto fin = horloge::now() + limite;
     image avant = x->capture();
+    int pareilles = 0;
     for (;;) {
         std::this_thread::sleep_for(120ms);
         image apres = x->capture();
-        if (apres == avant)
+        pareilles = apres == avant ? pareilles + 1 : 0;
+        if (pareilles == 2)
             return apres;
         if (horloge::now() >= fin) {
             ADD_FAILURE() << "the screen did not come to rest within " << limite.count() << " ms";

@@ -31,7 +31,7 @@ class scenario : public ::testing::Test {
     bool attendre(const std::function<bool(const image &)> &condition, millisecondes limite,
                   image &ecran, const std::string &quoi);
 
-    // Polls until two captures taken several frames apart are the same.
+    // Polls until three captures taken several frames apart are the same.
     image stable(millisecondes limite = 8000ms);
 
     // The first frame: the screen lit and still.

@@ -183,7 +183,16 @@ TEST_F(Visionneuse, CThenHSelectsTheSphereAndScalesItAboutTheOrigin) {
     // The arrows now move the sphere, not the cube.
     taper("Left");
     deplacer(s.sphere, -4, 0, 0);
-    EXPECT_TRUE(montre(s.rendu(), "sphere-gauche"));
+    ASSERT_TRUE(montre(s.rendu(), "sphere-gauche"));
+    // The sphere sits on the origin; the pyramid, next in the cycle, does not, and doubling it
+    // about the origin doubles its distance from it too.
+    taper("c");
+    taper("h");
+    transformer(s.pyramide, diagonale(2));
+    ASSERT_TRUE(montre(s.rendu(), "pyramide-x2"));
+    taper("j");
+    transformer(s.pyramide, diagonale(0.5f));
+    EXPECT_TRUE(montre(s.rendu(), "pyramide-x0.5"));
 }
 
 TEST_F(Visionneuse, TrailsKeepOldPositionsLitUntilResetRebuildsEveryShape) {
@@ -224,6 +233,10 @@ struct axe {
     const char *touche;
     matrice3 (*matrice)(float);
 };
+
+void PrintTo(const axe &a, std::ostream *os) {
+    *os << a.touche;
+}
 
 class VisionneuseTourne : public scenario, public ::testing::WithParamInterface<axe> {};
 
@@ -380,6 +393,10 @@ struct sortie {
     std::function<void(serveur_x &, processus &)> demander;
 };
 
+void PrintTo(const sortie &s, std::ostream *os) {
+    *os << s.nom;
+}
+
 class VisionneuseQuitte : public scenario, public ::testing::WithParamInterface<sortie> {};
 
 TEST_P(VisionneuseQuitte, WithStatusZeroWithinASecond) {
@@ -413,6 +430,10 @@ struct fichiers_absents {
     std::vector<std::string> retires;
     std::string message;
 };
+
+void PrintTo(const fichiers_absents &f, std::ostream *os) {
+    *os << f.nom;
+}
 
 class VisionneuseSansFichier : public scenario,
                                public ::testing::WithParamInterface<fichiers_absents> {};
