@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <regex>
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -22,7 +21,8 @@ struct cas_echec {
     const char *pilote;   // SDL_VIDEODRIVER
     const char *voiture1; // content, or nullptr for no file
     const char *voiture2;
-    const char *message;          // a regular expression for the whole of standard error
+    const char *message;          // the whole of standard error
+    bool texte_de_sdl = false;    // the message goes on with SDL's own text and a line break
     bool sans_mode_video = false; // SDL_SetVideoMode made to fail
 };
 
@@ -35,26 +35,26 @@ const std::string trop_grand = triples(99) + "0 0 1e39\n" + triples(1070);
 
 const cas_echec echecs[] = {
     {"unknown_video_driver", "pas_de_tel_pilote", valide1.c_str(), valide2.c_str(),
-     "^Erreur d'initialisation de la SDL : [^\n]+\n$"},
+     "Erreur d'initialisation de la SDL : ", true},
     // The message keeps its Latin-1 e acute and the q after its line break.
     {"no_video_mode", "dummy", valide1.c_str(), valide2.c_str(),
-     "^Impossible de charger le mode vid\xe9o : aucun mode\nq$", true},
+     "Impossible de charger le mode vid\xe9o : aucun mode\nq", false, true},
     {"no_car_file_names_the_first", "dummy", nullptr, nullptr,
-     "^Impossible d'ouvrir le fichier voiture1\\.txt\n$"},
+     "Impossible d'ouvrir le fichier voiture1.txt\n"},
     {"no_second_car_file", "dummy", valide1.c_str(), nullptr,
-     "^Impossible d'ouvrir le fichier voiture2\\.txt\n$"},
+     "Impossible d'ouvrir le fichier voiture2.txt\n"},
     {"short_file", "dummy", court.c_str(), valide2.c_str(),
-     "^Point 11 illisible dans le fichier voiture1\\.txt\n$"},
+     "Point 11 illisible dans le fichier voiture1.txt\n"},
     {"short_second_file", "dummy", valide1.c_str(), court.c_str(),
-     "^Point 11 illisible dans le fichier voiture2\\.txt\n$"},
+     "Point 11 illisible dans le fichier voiture2.txt\n"},
     {"word_in_the_file", "dummy", mot.c_str(), valide2.c_str(),
-     "^Point 5 illisible dans le fichier voiture1\\.txt\n$"},
+     "Point 5 illisible dans le fichier voiture1.txt\n"},
     {"nan_in_the_file", "dummy", nan_.c_str(), valide2.c_str(),
-     "^Point 1 illisible dans le fichier voiture1\\.txt\n$"},
+     "Point 1 illisible dans le fichier voiture1.txt\n"},
     {"inf_in_the_file", "dummy", inf_.c_str(), valide2.c_str(),
-     "^Point 7 illisible dans le fichier voiture1\\.txt\n$"},
+     "Point 7 illisible dans le fichier voiture1.txt\n"},
     {"number_beyond_a_float", "dummy", trop_grand.c_str(), valide2.c_str(),
-     "^Point 100 illisible dans le fichier voiture1\\.txt\n$"},
+     "Point 100 illisible dans le fichier voiture1.txt\n"},
 };
 
 class Echec : public ::testing::TestWithParam<cas_echec> {};
@@ -73,7 +73,15 @@ TEST_P(Echec, ReportsOneLineAndEndsWithStatusOne) {
     }
     issue_processus r = lancer_visionneuse(dossier, env);
     EXPECT_EQ(r.statut, 1);
-    EXPECT_TRUE(std::regex_search(r.erreur, std::regex(c.message))) << "stderr: " << r.erreur;
+    if (c.texte_de_sdl) {
+        std::string debut = c.message;
+        EXPECT_EQ(r.erreur.substr(0, debut.size()), debut);
+        EXPECT_GT(r.erreur.size(), debut.size() + 1) << "SDL's reason is missing";
+        EXPECT_EQ(std::count(r.erreur.begin(), r.erreur.end(), '\n'), 1) << r.erreur;
+        EXPECT_EQ(r.erreur.back(), '\n');
+    } else {
+        EXPECT_EQ(r.erreur, c.message);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Processus, Echec, ::testing::ValuesIn(echecs),

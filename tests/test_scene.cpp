@@ -158,7 +158,7 @@ const cas_touche touches[] = {
     {"keypad_plus_does_nothing", SDLK_KP_PLUS, false, [](etat_scene &) {}},
     {"F1_does_nothing", SDLK_F1, false, [](etat_scene &) {}},
     {"Tab_does_nothing", SDLK_TAB, false, [](etat_scene &) {}},
-    {"unknown_code_does_nothing", SDLKey(999), false, [](etat_scene &) {}},
+    {"unused_code_does_nothing", SDLKey(400), false, [](etat_scene &) {}},
 };
 
 class Touche : public Scene, public ::testing::WithParamInterface<cas_touche> {};
