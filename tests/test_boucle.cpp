@@ -164,6 +164,11 @@ struct cas_fin {
     SDLKey code;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const cas_fin &c, std::ostream *os) {
+    *os << c.nom;
+}
+
 class Fin : public Boucle, public ::testing::WithParamInterface<cas_fin> {};
 
 TEST_P(Fin, EndsTheProcessWithStatusZero) {

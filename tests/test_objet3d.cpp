@@ -299,6 +299,11 @@ struct cas_morph {
     float depart, cible, apres_un, apres_deux;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const cas_morph &c, std::ostream *os) {
+    *os << c.nom;
+}
+
 class Morphing : public ::testing::TestWithParam<cas_morph> {
   protected:
     void SetUp() override { ecran_ouvert(); }

@@ -26,6 +26,11 @@ struct cas_echec {
     bool sans_mode_video = false; // SDL_SetVideoMode made to fail
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const cas_echec &c, std::ostream *os) {
+    *os << c.nom;
+}
+
 const std::string valide1 = triples(1065), valide2 = triples(883);
 const std::string court = triples(10);
 const std::string mot = triples(4) + "1 2 trois\n" + triples(1070);

@@ -98,6 +98,11 @@ struct cas_touche {
     void (*attendu)(etat_scene &e);
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const cas_touche &c, std::ostream *os) {
+    *os << c.nom;
+}
+
 void deplace(etat_scene &e, float x, float y, float z) {
     vecteur d(x, y, z, 0);
     e.objets[CUBE1].translation(&d);
@@ -181,6 +186,11 @@ struct cas_effets {
     std::vector<SDLKey> touches;
     int explosion, morphing;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const cas_effets &c, std::ostream *os) {
+    *os << c.nom;
+}
 
 class Effets : public Scene, public ::testing::WithParamInterface<cas_effets> {};
 

@@ -106,6 +106,11 @@ struct cas_projection {
     int colonne, rangee;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const cas_projection &c, std::ostream *os) {
+    *os << c.nom;
+}
+
 const cas_projection projections[] = {
     {"origin", 0, 0, 0, 512, 384},
     {"just in front of the viewer", 0, 0, -499, 512, 384},
@@ -179,6 +184,11 @@ struct cas_pixel {
     std::vector<Uint8> attendu; // the bytes of pixel (5, 3) after writing 0x11223344
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const cas_pixel &c, std::ostream *os) {
+    *os << c.bits << " bits";
+}
+
 class SetPixel : public ::testing::TestWithParam<cas_pixel> {};
 
 TEST_P(SetPixel, WritesExactlyOnePixel) {
@@ -228,6 +238,11 @@ struct cas_ligne {
     int x1, y1, x2, y2;
     std::vector<std::pair<int, int>> pixels;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const cas_ligne &c, std::ostream *os) {
+    *os << "(" << c.x1 << ", " << c.y1 << ") to (" << c.x2 << ", " << c.y2 << ")";
+}
 
 class Ligne : public ::testing::TestWithParam<cas_ligne> {};
 

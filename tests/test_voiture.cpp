@@ -151,6 +151,11 @@ struct cas_lecture {
     int attendu;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const cas_lecture &c, std::ostream *os) {
+    *os << c.nom;
+}
+
 const cas_lecture lectures[] = {
     {"all_read", "1 2 3 4 5 6 7 8 9", 0},
     {"extra_numbers_ignored", "1 2 3 4 5 6 7 8 9 10 junk", 0},
