@@ -1,6 +1,8 @@
 #include "matrice.h"
 
-static bool dedans(int i, int j) { return i >= 0 && i <= 2 && j >= 0 && j <= 2; }
+static bool dedans(int i, int j) {
+    return i >= 0 && i <= 2 && j >= 0 && j <= 2;
+}
 
 matrice::matrice() : m{} {}
 
@@ -28,7 +30,9 @@ void matrice::set(int i, int j, float v) {
         m[i][j] = v;
 }
 
-float matrice::get(int i, int j) const { return dedans(i, j) ? m[i][j] : 0; }
+float matrice::get(int i, int j) const {
+    return dedans(i, j) ? m[i][j] : 0;
+}
 
 matrice *matrice::operator+(const matrice &o) const {
     matrice *r = new matrice();
@@ -71,4 +75,6 @@ bool matrice::operator==(const matrice &o) const {
     return true;
 }
 
-bool matrice::operator!=(const matrice &o) const { return !(*this == o); }
+bool matrice::operator!=(const matrice &o) const {
+    return !(*this == o);
+}

@@ -11,8 +11,8 @@ class matrice {
     matrice(const matrice &) = default;
 
     // Row 0 first, then row 1, then row 2.
-    void set(float m00, float m01, float m02, float m10, float m11, float m12, float m20,
-             float m21, float m22);
+    void set(float m00, float m01, float m02, float m10, float m11, float m12, float m20, float m21,
+             float m22);
     void set(int i, int j, float v); // ignored outside 0..2
     float get(int i, int j) const;   // 0 outside 0..2
 

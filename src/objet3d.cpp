@@ -29,7 +29,6 @@ void objet3d::translation(vecteur *d) {
 
 // Evaluated as (M.p + (-M.c)) + c, each temporary released as soon as the next step used it.
 void objet3d::rotation(matrice *m) {
-    vecteur::blanc_fige fige;
     vecteur c = centre;
     vecteur *d = *m * c;
     d->inverse();
@@ -68,7 +67,9 @@ void objet3d::explose() {
     }
 }
 
-static float vers(float valeur, float but) { return valeur < but ? valeur + 1 : valeur - 1; }
+static float vers(float valeur, float but) {
+    return valeur < but ? valeur + 1 : valeur - 1;
+}
 
 // The target is placed with its centre on ours, afresh at every call, so moving this cloud
 // carries the target's place along.

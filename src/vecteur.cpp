@@ -5,18 +5,6 @@
 #include <cstring>
 #include <new>
 
-// AddressSanitizer must see every block come and go to catch a result used after its delete.
-#if defined(__SANITIZE_ADDRESS__)
-#define OBJET3D_RESERVE 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define OBJET3D_RESERVE 0
-#endif
-#endif
-#ifndef OBJET3D_RESERVE
-#define OBJET3D_RESERVE 1
-#endif
-
 vecteur::vecteur(float x, float y, float z, unsigned int color) : x(x), y(y), z(z), color(color) {}
 
 // From malloc, not the global operator new: allocations() counts these points, and a count of
@@ -25,34 +13,6 @@ void *vecteur::bloc_neuf(std::size_t taille) {
     if (void *p = std::malloc(taille))
         return p;
     throw std::bad_alloc();
-}
-
-// The first release on a thread sets up the guard that frees the kept blocks when the thread
-// ends; after that only odd sizes and releases during the thread's end come here.
-void vecteur::rendre(void *p, std::size_t taille) noexcept {
-    if (p == nullptr)
-        return;
-    reserve_de_blocs &r = reserve;
-    if (OBJET3D_RESERVE && !r.fermee && taille == sizeof(vecteur)) {
-        struct gardien {
-            ~gardien() {
-                reserve_de_blocs &r = reserve;
-                r.gardee = false;
-                r.fermee = true;
-                while (r.libre != nullptr) {
-                    void *suivant = *static_cast<void **>(r.libre);
-                    std::free(r.libre);
-                    r.libre = suivant;
-                }
-            }
-        };
-        static thread_local gardien g;
-        r.gardee = true;
-        *static_cast<void **>(p) = r.libre;
-        r.libre = p;
-        return;
-    }
-    std::free(p);
 }
 
 Uint32 vecteur::mapper_blanc() {

@@ -4,7 +4,19 @@
 #include <SDL.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define OBJET3D_RESERVE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OBJET3D_RESERVE 0
+#endif
+#endif
+#ifndef OBJET3D_RESERVE
+#define OBJET3D_RESERVE 1
+#endif
 
 // The screen: set once at start-up by the entry, read by everything that draws or maps a colour.
 extern SDL_Surface *ecran;
@@ -53,73 +65,47 @@ class vecteur {
     void inverse() { set(-x, -y, -z); }
     void dessine() const;
 
-    // Operator results live a few at a time, so each thread keeps the blocks it releases for
-    // its next results instead of handing them back to malloc.
+    // Operator results live a few at a time and the viewer makes them on one thread, so the
+    // blocks released are kept on a list for the next results instead of going back to malloc.
+    // Under AddressSanitizer every block goes back, so that a use after delete is still seen.
     static void *operator new(std::size_t taille) {
-        reserve_de_blocs &r = reserve;
-        ++r.allocations;
-        if (r.libre != nullptr && taille == sizeof(vecteur)) {
-            void *p = r.libre;
-            r.libre = *static_cast<void **>(p);
+        ++reserve.allocations;
+        if (taille == sizeof(vecteur) && reserve.libre != nullptr) {
+            void *p = reserve.libre;
+            reserve.libre = *static_cast<void **>(p);
             return p;
         }
         return bloc_neuf(taille);
     }
     static void operator delete(void *p, std::size_t taille) noexcept {
-        reserve_de_blocs &r = reserve;
-        if (!r.gardee || p == nullptr || taille != sizeof(vecteur)) {
-            rendre(p, taille);
-            return;
+        if (OBJET3D_RESERVE && p != nullptr && taille == sizeof(vecteur)) {
+            *static_cast<void **>(p) = reserve.libre;
+            reserve.libre = p;
+        } else {
+            std::free(p);
         }
-        *static_cast<void **>(p) = r.libre;
-        r.libre = p;
     }
-    static std::size_t allocations() { return reserve.allocations; } // made with new on this thread
-
-    // For a loop that makes many points and leaves the screen alone: while one is alive, the
-    // points made on this thread take the white found when it was made, without comparing the
-    // format again.
-    class blanc_fige {
-      public:
-        blanc_fige() : ancien(dernier_blanc.fige) {
-            blanc();
-            dernier_blanc.fige = dernier_blanc.valide;
-        }
-        ~blanc_fige() { dernier_blanc.fige = ancien; }
-        blanc_fige(const blanc_fige &) = delete;
-        blanc_fige &operator=(const blanc_fige &) = delete;
-
-      private:
-        bool ancien;
-    };
+    static std::size_t allocations() { return reserve.allocations; } // made with new so far
 
   private:
-    // The blocks released on this thread, linked through their first word. Plain data, usable
-    // to the thread's last moment; a guard that the first release sets up frees them at its end.
     struct reserve_de_blocs {
-        void *libre;
+        void *libre; // the released blocks, linked through their first word
         std::size_t allocations;
-        bool gardee; // the guard is set up and the thread is not ending: keep released blocks
-        bool fermee; // the thread is ending: blocks go straight back to malloc
     };
-    static inline thread_local reserve_de_blocs reserve{};
+    static inline reserve_de_blocs reserve{};
     static void *bloc_neuf(std::size_t taille);
-    static void rendre(void *p, std::size_t taille) noexcept;
 
-    // The last white mapped on this thread and a copy of the format it was mapped for.
-    // Without a palette SDL_MapRGB reads nothing but the format's fields, so a format equal to
-    // the copy gives the same white; any difference, or a palette, asks SDL again.
+    // The last white mapped and a copy of the format it was mapped for. Without a palette
+    // SDL_MapRGB reads nothing but the format's fields, so a format equal to the copy gives the
+    // same white; any difference, or a palette, asks SDL again.
     struct blanc_en_cache {
         bool valide;
-        bool fige; // a blanc_fige is alive, and the white is valid
         SDL_PixelFormat format;
         Uint32 blanc;
     };
-    static inline thread_local blanc_en_cache dernier_blanc{};
+    static inline blanc_en_cache dernier_blanc{};
     static Uint32 blanc() {
         const blanc_en_cache &c = dernier_blanc;
-        if (c.fige)
-            return c.blanc;
         if (c.valide && std::memcmp(&c.format, ecran->format, sizeof c.format) == 0)
             return c.blanc;
         return mapper_blanc();
