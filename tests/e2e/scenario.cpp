@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -21,12 +22,21 @@ void scenario::SetUp() {
     fs::create_directory(travail);
     for (const char *nom : {"voiture1.txt", "voiture2.txt"})
         fs::copy_file(fs::path(OBJET3D_DONNEES) / nom, fs::path(travail) / nom);
-    x = std::make_unique<serveur_x>();
+    x = std::make_unique<serveur_x>(racine + "/xvfb.txt");
 }
 
 void scenario::TearDown() {
+    if (HasFailure() && vue) {
+        std::optional<int> s = vue->attendre(0ms);
+        std::cout << "viewer " << (s ? "ended with status " + std::to_string(*s) : "running")
+                  << ", its standard error: \"" << erreur() << "\"\n";
+    }
     vue.reset();
     x.reset();
+    if (HasFailure()) {
+        std::ifstream f(racine + "/xvfb.txt");
+        std::cout << "Xvfb's messages:\n" << f.rdbuf() << "\n";
+    }
     std::error_code e;
     fs::remove_all(racine, e);
 }

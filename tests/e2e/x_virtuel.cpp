@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -123,16 +124,19 @@ std::string lire_tout(int fd, millisecondes limite, bool jusqu_a_la_ligne = fals
 
 } // namespace
 
-serveur_x::serveur_x() {
+serveur_x::serveur_x(const std::string &journal) {
     int tube[2];
     if (pipe(tube) != 0)
         throw std::runtime_error("pipe");
+    int messages = open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     // -displayfd: the server takes the first free display number and writes it when it accepts
     // clients, so parallel scenarios never collide and no guessing is needed.
     xvfb = new processus({OBJET3D_XVFB, "-displayfd", std::to_string(tube[1]), "-screen", "0",
                           "1024x768x24", "-nolisten", "tcp", "-noreset", "-nocursor"},
-                         {}, ".", -1, -1, SIGTERM, tube[1]);
+                         {}, ".", -1, messages, SIGTERM, tube[1]);
     close(tube[1]);
+    if (messages >= 0)
+        close(messages);
     std::string numero;
     try {
         numero = lire_tout(tube[0], millisecondes(20000), true);
@@ -162,24 +166,49 @@ variables serveur_x::env() const {
     return {{"DISPLAY", affichage}};
 }
 
+// xwd is retried a couple of times before the capture counts as failed, so that one hiccup of
+// the capture tool is not taken for a fault of the viewer; its message is kept for the report.
 image serveur_x::capture() {
-    int tube[2];
-    if (pipe(tube) != 0)
-        throw std::runtime_error("pipe");
-    processus xwd({OBJET3D_XWD, "-root", "-silent"}, env(), ".", tube[1]);
-    close(tube[1]);
-    std::string octets;
-    try {
-        octets = lire_tout(tube[0], millisecondes(10000));
-    } catch (...) {
+    std::string raison;
+    for (int essai = 0; essai < 3; essai++) {
+        if (essai > 0)
+            std::this_thread::sleep_for(millisecondes(50));
+        int tube[2];
+        if (pipe(tube) != 0)
+            throw std::runtime_error("pipe");
+        std::FILE *messages = std::tmpfile();
+        processus xwd({OBJET3D_XWD, "-root", "-silent"}, env(), ".", tube[1],
+                      messages != nullptr ? fileno(messages) : -1);
+        close(tube[1]);
+        std::string octets;
+        try {
+            octets = lire_tout(tube[0], millisecondes(10000));
+        } catch (const std::exception &e) {
+            raison = e.what();
+        }
         close(tube[0]);
-        throw;
+        std::optional<int> s = xwd.attendre(millisecondes(5000));
+        std::string dit;
+        if (messages != nullptr) {
+            std::rewind(messages);
+            char tampon[512];
+            size_t n;
+            while ((n = std::fread(tampon, 1, sizeof tampon, messages)) > 0)
+                dit.append(tampon, n);
+            std::fclose(messages);
+        }
+        if (s && *s == 0) {
+            try {
+                return lire_xwd(octets);
+            } catch (const std::exception &e) {
+                raison = e.what();
+                continue;
+            }
+        }
+        raison =
+            "xwd ended with " + (s ? std::to_string(*s) : std::string("no status")) + ": " + dit;
     }
-    close(tube[0]);
-    std::optional<int> s = xwd.attendre(millisecondes(5000));
-    if (!s || *s != 0)
-        throw std::runtime_error("xwd failed on " + affichage);
-    return lire_xwd(octets);
+    throw std::runtime_error("no capture of " + affichage + ": " + raison);
 }
 
 void serveur_x::touches(const std::vector<std::string> &actions) {

@@ -39,10 +39,11 @@ class processus {
     std::optional<int> statut;
 };
 
-// One Xvfb of 1024 x 768 x 24 on a display number that it picks itself among the free ones.
+// One Xvfb of 1024 x 768 x 24 on a display number that it picks itself among the free ones,
+// its messages in `journal`.
 class serveur_x {
   public:
-    serveur_x();
+    explicit serveur_x(const std::string &journal);
     ~serveur_x();
 
     std::string affichage; // ":N"
