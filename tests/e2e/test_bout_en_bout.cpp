@@ -352,7 +352,8 @@ TEST_F(Visionneuse, ReturnExplodesTheCubeOnly) {
         }
     EXPECT_EQ(faux, 0) << "pixels other than the cube's changed; screen in "
                        << sauver("eclate", ecran, nullptr);
-    EXPECT_EQ(loin, 0) << "cube points went further than one unit per axis and frame";
+    EXPECT_EQ(loin, 0) << "cube points went further than one unit per axis and frame; screen in "
+                       << sauver("eclate", ecran, nullptr);
 }
 
 // Morphing is deterministic: the resting picture is the model after some number of steps, and
