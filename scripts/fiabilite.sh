@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The reliability runs, each in a build folder of its own:
+#   1. build-asan: the whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer,
+#      halting on the first report;
+#   2. build-valgrind: the built viewer under valgrind memcheck, driven by real key presses;
+#   3. build-fuzz: the point-file reader under libFuzzer for OBJET3D_FUZZ_SECONDES (60) seconds.
+# All three run even when one fails; the script fails when any of them does.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh || exit 1
+coeurs=$(nproc 2>/dev/null || echo 2)
+fuzz_secondes=${OBJET3D_FUZZ_SECONDES:-60}
+debut_total=$SECONDS
+echecs=()
+bilan=()
+
+etape() {
+  local nom=$1
+  shift
+  local debut=$SECONDS
+  echo "=== $nom"
+  if "$@"; then
+    bilan+=("$nom: passed in $((SECONDS - debut)) s")
+  else
+    bilan+=("$nom: FAILED after $((SECONDS - debut)) s")
+    echecs+=("$nom")
+  fi
+}
+
+sanitizers() {
+  # float-cast-overflow and float-divide-by-zero are not in GCC's -fsanitize=undefined: a point
+  # pushed past the floats must never reach an int conversion.
+  local drapeaux="-fsanitize=float-cast-overflow,float-divide-by-zero"
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOBJET3D_SANITIZE=ON \
+    -DOBJET3D_WERROR=ON -DOBJET3D_BENCH=OFF -DCMAKE_CXX_FLAGS="$drapeaux" >/dev/null || return 1
+  cmake --build build-asan -j "$coeurs" || return 1
+  local options=halt_on_error=1:detect_leaks=1:strict_string_checks=1:check_initialization_order=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  ASAN_OPTIONS=$options ctest --test-dir build-asan --output-on-failure -j "$coeurs" \
+    -LE '^e2e$' || return 1
+  grep -h '^soak:' build-asan/Testing/Temporary/LastTest.log | sed 's/^/sanitizers: /'
+  # The end-to-end scenarios run the viewer on a real X server. SDL unloads the X and OpenGL
+  # libraries it opened before LeakSanitizer looks, so the blocks Mesa and D-Bus leave behind
+  # cannot be told from ours there: the viewer's leaks under X are memcheck's to judge (step 2),
+  # and every memory error still halts these runs.
+  ASAN_OPTIONS=$options:detect_leaks=0 ctest --test-dir build-asan --output-on-failure \
+    -j "$coeurs" -L '^e2e$' || return 1
+}
+
+memcheck() {
+  bash scripts/valgrind.sh build-valgrind
+}
+
+fuzz() {
+  CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOBJET3D_FUZZ=ON \
+    -DOBJET3D_TESTS=OFF -DOBJET3D_BENCH=OFF -DOBJET3D_WERROR=ON >/dev/null || return 1
+  cmake --build build-fuzz -j "$coeurs" --target fuzz_lire_points || return 1
+  # What the run adds goes to a corpus of its own; the committed one is only read.
+  mkdir -p build-fuzz/corpus build-fuzz/trouvailles
+  if ! build-fuzz/tests/fuzz/fuzz_lire_points -max_total_time="$fuzz_secondes" \
+    -max_len=16384 -timeout=10 -dict=tests/fuzz/nombres.dict -print_final_stats=1 \
+    -artifact_prefix=build-fuzz/trouvailles/ build-fuzz/corpus tests/fuzz/corpus \
+    2>build-fuzz/fuzz.txt; then
+    tail -n 60 build-fuzz/fuzz.txt
+    echo "fuzz: the input that failed is in build-fuzz/trouvailles/; once the fault is fixed," \
+      "commit it into tests/fuzz/corpus/ so that it stays a regression case" >&2
+    return 1
+  fi
+  grep -E '^(Done|stat::number_of_executed_units|stat::average_exec_per_sec|stat::peak_rss_mb)' \
+    build-fuzz/fuzz.txt | sed 's/^/fuzz: /'
+  grep -E '^#[0-9]+\s+DONE' build-fuzz/fuzz.txt | sed 's/^/fuzz: /'
+}
+
+etape "sanitizers (build-asan, whole suite)" sanitizers
+etape "memcheck (build-valgrind, the viewer under Xvfb)" memcheck
+etape "fuzzing (build-fuzz, ${fuzz_secondes} s)" fuzz
+
+echo "=== reliability: $((SECONDS - debut_total)) s in all"
+printf '  %s\n' "${bilan[@]}"
+if [ ${#echecs[@]} -ne 0 ]; then
+  echo "reliability: failed: ${echecs[*]}" >&2
+  exit 1
+fi
