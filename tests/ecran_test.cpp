@@ -19,6 +19,15 @@ boucle &ecran_ouvert() {
     return b;
 }
 
+boucle boucle_neuve(void (*pause)(Uint32 ms)) {
+    boucle b = ecran_ouvert();
+    b.evenement = SDL_Event();
+    b.continuer = 1;
+    b.effacer = 1;
+    b.pause = pause;
+    return b;
+}
+
 surface_echangee::surface_echangee(int largeur, int hauteur, int bits) : ancien(ecran) {
     ecran_ouvert();
     ancien = ecran;

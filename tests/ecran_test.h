@@ -9,6 +9,9 @@
 // whatever driver SDL_VIDEODRIVER names (CTest sets "dummy").
 boucle &ecran_ouvert();
 
+// A loop state as the start-up leaves it, on the screen already open, with the given pause.
+boucle boucle_neuve(void (*pause)(Uint32 ms));
+
 // Puts a blank surface of the given depth in place of the screen for the lifetime of the
 // object, so that pixel writers can be watched on every pixel size.
 class surface_echangee {

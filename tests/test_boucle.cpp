@@ -40,11 +40,7 @@ void relacher(SDLKey k) {
 class Boucle : public ::testing::Test {
   protected:
     void SetUp() override {
-        b = ecran_ouvert();
-        b.evenement = SDL_Event();
-        b.continuer = 1;
-        b.effacer = 1;
-        b.pause = noter_pause;
+        b = boucle_neuve(noter_pause);
         s.reset(new scene(b.blanc));
         s->pause = noter_pause;
         SDL_Event e;

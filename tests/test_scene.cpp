@@ -45,6 +45,17 @@ class Scene : public ::testing::Test {
     }
 
     void touche(SDLKey k) { s->touche(k, effacer); }
+
+    // No rotation and no effect on, every step and its matrix as at the start.
+    void au_repos() const {
+        for (int r : {s->rot_x, s->rot_y, s->rot_z, s->explosion, s->morphing})
+            EXPECT_EQ(r, -1);
+        for (float a : {s->angle_x, s->angle_y, s->angle_z})
+            EXPECT_EQ(a, ANGLE_DEPART);
+        EXPECT_TRUE(s->mat_x == tourne_x(ANGLE_DEPART));
+        EXPECT_TRUE(s->mat_y == tourne_y(ANGLE_DEPART));
+        EXPECT_TRUE(s->mat_z == tourne_z(ANGLE_DEPART));
+    }
     etat_scene etat() const { return etat_scene(*s, effacer); }
 
     std::unique_ptr<scene> s;
@@ -58,13 +69,7 @@ TEST_F(Scene, StartsStillWithTheCubeSelectedAndTheSphereAsTarget) {
     EXPECT_EQ(s->cible, &s->sphere2);
     EXPECT_EQ(s->num_selection, 1);
     EXPECT_EQ(s->num_cible, 1);
-    for (int r : {s->rot_x, s->rot_y, s->rot_z, s->explosion, s->morphing})
-        EXPECT_EQ(r, -1);
-    for (float a : {s->angle_x, s->angle_y, s->angle_z})
-        EXPECT_EQ(a, ANGLE_DEPART);
-    EXPECT_TRUE(s->mat_x == tourne_x(ANGLE_DEPART));
-    EXPECT_TRUE(s->mat_y == tourne_y(ANGLE_DEPART));
-    EXPECT_TRUE(s->mat_z == tourne_z(ANGLE_DEPART));
+    au_repos();
     EXPECT_EQ(s->mat_agrandir.get(1, 1), 2);
     EXPECT_EQ(s->mat_reduire.get(2, 2), 0.5f);
     EXPECT_EQ(s->mat_reduire.get(0, 1), 0);
@@ -237,13 +242,7 @@ TEST_F(Scene, ResetRestoresSwitchesStepsAndShapesButKeepsSelectionAndTarget) {
     EXPECT_EQ(s->selection, &s->sphere1);
     EXPECT_EQ(s->cible, &s->cube2);
     EXPECT_EQ(effacer, 1);
-    for (int r : {s->rot_x, s->rot_y, s->rot_z, s->explosion, s->morphing})
-        EXPECT_EQ(r, -1);
-    for (float a : {s->angle_x, s->angle_y, s->angle_z})
-        EXPECT_EQ(a, ANGLE_DEPART);
-    EXPECT_TRUE(s->mat_x == tourne_x(ANGLE_DEPART));
-    EXPECT_TRUE(s->mat_y == tourne_y(ANGLE_DEPART));
-    EXPECT_TRUE(s->mat_z == tourne_z(ANGLE_DEPART));
+    au_repos();
     // Back where the shapes build them, not where the start-up placed them.
     EXPECT_TRUE(memes_nuages(s->cube1, cube()));
     EXPECT_TRUE(memes_nuages(s->pyramide1, pyramide()));

@@ -108,11 +108,7 @@ class ecran_garde {
 class Endurance : public ::testing::Test {
   protected:
     void SetUp() override {
-        b = ecran_ouvert();
-        b.evenement = SDL_Event();
-        b.continuer = 1;
-        b.effacer = 1;
-        b.pause = sans_pause;
+        b = boucle_neuve(sans_pause);
         s.reset(new scene(b.blanc));
         s->pause = sans_pause;
         cube_neuf.reset(new cube());
