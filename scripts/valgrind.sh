@@ -21,8 +21,14 @@ temoin_so=$(realpath "$build/tests/fiabilite/libtemoin_sdl.so")
 travail=$(mktemp -d "${TMPDIR:-/tmp}/objet3d-valgrind-XXXXXX")
 cp data/voiture1.txt data/voiture2.txt "$travail/"
 journal="$travail/temoin.txt"
+annonce="$travail/annonce.txt"
 rapport="$travail/memcheck.txt"
 : >"$journal"
+
+# The loader splits LD_PRELOAD at spaces and colons: the probe goes in through a link whose
+# path holds neither, whatever folder the checkout is in.
+lien=$(mktemp -d /tmp/objet3d-temoin-XXXXXX)
+ln -s "$temoin_so" "$lien/libtemoin_sdl.so"
 
 xvfb_pid=""
 vue_pid=""
@@ -34,6 +40,7 @@ finir() {
     kill -TERM "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
   fi
+  rm -rf "$lien"
   if [ "${OBJET3D_GARDER:-0}" = 1 ]; then
     echo "valgrind: files kept in $travail"
   else
@@ -61,7 +68,8 @@ export DISPLAY=":$(tr -d '[:space:]' <"$travail/affichage")"
 (
   cd "$travail"
   export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
-  OBJET3D_TEMOIN="$journal" LD_PRELOAD="$temoin_so" exec valgrind --tool=memcheck \
+  OBJET3D_TEMOIN="$journal" OBJET3D_ANNONCE="$annonce" LD_PRELOAD="$lien/libtemoin_sdl.so" \
+    exec valgrind --tool=memcheck \
     --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect \
     --errors-for-leak-kinds=definite,indirect --keep-debuginfo=yes --num-callers=40 \
     --child-silent-after-fork=yes --suppressions="$racine/scripts/valgrind.supp" \
@@ -102,6 +110,15 @@ tenir() {
 }
 
 debut=$SECONDS
+# The probe announces itself as the viewer is loaded, long before its first frame: without it
+# the run would only time out at that frame.
+while ! grep -qx objet3d "$annonce" 2>/dev/null; do
+  if ! kill -0 "$vue_pid" 2>/dev/null || [ $((SECONDS - debut)) -ge 60 ]; then
+    echo "valgrind: the probe $temoin_so was not loaded into the viewer" >&2
+    exit 1
+  fi
+  sleep 0.05
+done
 attendre 1 300 # start-up under memcheck is slow
 echo "valgrind: first frame after $((SECONDS - debut)) s"
 

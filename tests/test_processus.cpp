@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -29,6 +30,14 @@ struct cas_echec {
 // Names the case in test listings instead of dumping its bytes.
 void PrintTo(const cas_echec &c, std::ostream *os) {
     *os << c.nom;
+}
+
+// Preloads a stand-in into the viewer and asks it to announce itself in the run's folder.
+void precharger(lancement &l, const std::string &bibliotheque) {
+    l.env.push_back({"LD_PRELOAD", bibliotheque});
+    l.env.push_back({"ASAN_OPTIONS", "verify_asan_link_order=0"}); // the preload comes first
+    l.annonce = l.dossier + "/.annonce";
+    l.env.push_back({"OBJET3D_ANNONCE", l.annonce});
 }
 
 const std::string valide1 = triples(1065), valide2 = triples(883);
@@ -71,12 +80,11 @@ TEST_P(Echec, ReportsOneLineAndEndsWithStatusOne) {
         ecrire_fichier(dossier + "/voiture1.txt", c.voiture1);
     if (c.voiture2 != nullptr)
         ecrire_fichier(dossier + "/voiture2.txt", c.voiture2);
-    std::vector<std::pair<std::string, std::string>> env = {{"SDL_VIDEODRIVER", c.pilote}};
-    if (c.sans_mode_video) {
-        env.push_back({"LD_PRELOAD", OBJET3D_SANS_MODE_VIDEO});
-        env.push_back({"ASAN_OPTIONS", "verify_asan_link_order=0"}); // the preload comes first
-    }
-    issue_processus r = lancer_visionneuse(dossier, env);
+    lancement l{dossier, {{"SDL_VIDEODRIVER", c.pilote}}, ""};
+    if (c.sans_mode_video)
+        precharger(l, chemin_prechargeable(OBJET3D_SANS_MODE_VIDEO));
+    issue_processus r = lancer_visionneuse(l);
+    ASSERT_EQ(r.incident, "") << r.erreur;
     EXPECT_EQ(r.statut, 1);
     if (c.texte_de_sdl) {
         std::string debut = c.message;
@@ -91,5 +99,38 @@ TEST_P(Echec, ReportsOneLineAndEndsWithStatusOne) {
 
 INSTANTIATE_TEST_SUITE_P(Processus, Echec, ::testing::ValuesIn(echecs),
                          [](const ::testing::TestParamInfo<cas_echec> &i) { return i.param.nom; });
+
+// The loader splits LD_PRELOAD at spaces: a stand-in kept in a folder such as a user's
+// "Mes projets/été" must still be loaded, and one that the loader refuses must be
+// reported at once rather than leave the viewer running as if nothing were preloaded.
+class Prechargement : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dossier = dossier_temporaire();
+        copier_voitures(dossier);
+        std::string loin = dossier + "/Mes projets/\xc3\xa9t\xc3\xa9";
+        std::filesystem::create_directories(loin);
+        bibliotheque = loin + "/libsans_mode_video.so";
+        std::filesystem::copy_file(OBJET3D_SANS_MODE_VIDEO, bibliotheque);
+    }
+    std::string dossier, bibliotheque;
+};
+
+TEST_F(Prechargement, AStandInInAFolderWithSpacesAndAccentsIsLoaded) {
+    lancement l{dossier, {{"SDL_VIDEODRIVER", "dummy"}}, ""};
+    precharger(l, chemin_prechargeable(bibliotheque));
+    issue_processus r = lancer_visionneuse(l);
+    ASSERT_EQ(r.incident, "") << r.erreur;
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(r.erreur, "Impossible de charger le mode vid\xe9o : aucun mode\nq");
+}
+
+TEST_F(Prechargement, AStandInTheLoaderRefusesIsReportedAtOnce) {
+    lancement l{dossier, {{"SDL_VIDEODRIVER", "dummy"}}, ""};
+    precharger(l, bibliotheque); // as it stands: the loader takes "…/Mes" and the rest apart
+    issue_processus r = lancer_visionneuse(l);
+    EXPECT_NE(r.incident.find("did not announce itself"), std::string::npos) << r.incident;
+    EXPECT_NE(r.erreur.find("cannot be preloaded"), std::string::npos) << r.erreur;
+}
 
 } // namespace

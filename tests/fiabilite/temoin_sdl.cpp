@@ -1,4 +1,8 @@
+#include "../annonce.h"
+
 #include <SDL.h>
+
+#include <errno.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +40,12 @@ struct temoin {
 };
 
 temoin le_temoin;
+
+// Announced as it is loaded, by every program the preload reaches (the valgrind launcher too):
+// the script looks for the viewer's own line.
+struct annonce_au_chargement {
+    annonce_au_chargement() { annoncer(program_invocation_short_name); }
+} au_chargement;
 
 } // namespace
 
