@@ -113,7 +113,7 @@ debut=$SECONDS
 # The probe announces itself as the viewer is loaded, long before its first frame: without it
 # the run would only time out at that frame.
 while ! grep -qx objet3d "$annonce" 2>/dev/null; do
-  if ! kill -0 "$vue_pid" 2>/dev/null || [ $((SECONDS - debut)) -ge 60 ]; then
+  if ! kill -0 "$vue_pid" 2>/dev/null || [ $((SECONDS - debut)) -ge 20 ]; then
     echo "valgrind: the probe $temoin_so was not loaded into the viewer" >&2
     exit 1
   fi
