@@ -72,6 +72,26 @@ void remplir(const std::vector<point> &points, std::size_t debut, std::size_t fi
     }
 }
 
+// Le nombre de voxels occupés, par tri des clés : plus rapide qu'une table pour un extrait.
+std::size_t voxels_occupes(const std::vector<point> &points, point bas, double cote) {
+    std::vector<std::uint64_t> cles;
+    cles.reserve(points.size());
+    for (const point &p : points)
+        cles.push_back(case_voxel(p.x, bas.x, cote) << 42 | case_voxel(p.y, bas.y, cote) << 21 |
+                       case_voxel(p.z, bas.z, cote));
+    std::sort(cles.begin(), cles.end());
+    return std::size_t(std::unique(cles.begin(), cles.end()) - cles.begin());
+}
+
+std::vector<point> choisir(const std::vector<point> &points,
+                           const std::vector<std::size_t> &indices) {
+    std::vector<point> choisis;
+    choisis.reserve(indices.size());
+    for (std::size_t i : indices)
+        choisis.push_back(points[i]);
+    return choisis;
+}
+
 } // namespace
 
 std::vector<point> echantillonner_surface(const std::vector<point> &sommets,
@@ -211,9 +231,9 @@ std::vector<point> reduire_nuage(const std::vector<point> &points, std::size_t n
     for (std::size_t i = 0; i < taille_extrait; ++i)
         extrait[i] = points[i * points.size() / taille_extrait];
     double petit = diagonale * 1e-6, grand = diagonale;
-    for (int k = 0; k < 30; ++k) {
+    for (int k = 0; k < 14; ++k) {
         double cote = std::sqrt(petit * grand);
-        if (grille_voxels(extrait, cote).size() > voulus)
+        if (voxels_occupes(extrait, bas, cote) > voulus)
             petit = cote;
         else
             grand = cote;
@@ -229,9 +249,15 @@ std::vector<point> reduire_nuage(const std::vector<point> &points, std::size_t n
         throw erreur_conversion(std::to_string(gardes.size()) +
                                 " points distincts seulement, il en faut " + std::to_string(n) +
                                 " (aucun point n'est répété)");
-    std::vector<point> representants;
-    representants.reserve(gardes.size());
-    for (std::size_t i : gardes)
-        representants.push_back(points[i]);
+    std::vector<point> representants = choisir(points, gardes);
+    // L'extrait remplit moins de voxels que le nuage entier : on regroupe encore les
+    // représentants, peu nombreux, jusqu'à en avoir à peu près le nombre voulu.
+    while (representants.size() > 2 * voulus) {
+        cote *= 1.25;
+        std::vector<std::size_t> regroupes = grille_voxels(representants, cote);
+        if (regroupes.size() < n)
+            break;
+        representants = choisir(representants, regroupes);
+    }
     return plus_eloignes(representants, n, avance);
 }
