@@ -1,6 +1,7 @@
 #include "progression.h"
 
 #include <cstdio>
+#include <exception>
 #include <unistd.h>
 
 bool sortie_erreur_terminal() {
