@@ -171,8 +171,14 @@ objet_lu lire_maillage(const std::string &chemin, const std::string &format, con
     open3d::geometry::TriangleMesh maillage;
     open3d::io::ReadTriangleMeshOptions options;
     options.update_progress = pour_cent(avance);
-    if (!open3d::io::ReadTriangleMesh(chemin, maillage, options))
-        throw erreur_conversion(messages.raison(majuscules(format)));
+    if (!open3d::io::ReadTriangleMesh(chemin, maillage, options)) {
+        // Lu par Assimp (selon la version d'Open3D), un fichier de sommets sans face est refusé
+        // sous ce nom-là.
+        std::string raison = messages.raison(majuscules(format));
+        if (raison.find("No output meshes") != std::string::npos)
+            raison = "maillage sans face";
+        throw erreur_conversion(raison);
+    }
     objet_lu objet;
     objet.maillage = true;
     copier_sommets(maillage.vertices_, objet.sommets);
