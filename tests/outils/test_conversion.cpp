@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -28,6 +29,13 @@ std::vector<sommet> converti(const std::string &dossier, std::vector<std::string
 
 double rayon(const sommet &p) {
     return std::hypot(p[0], p[1], p[2]);
+}
+
+std::uint64_t fnv1a(const std::string &octets) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (char c : octets)
+        h = (h ^ std::uint8_t(c)) * 1099511628211ull;
+    return h;
 }
 
 struct cas_nuage {
@@ -63,6 +71,9 @@ TEST(conversion, un_nuage_de_sphere_donne_les_memes_octets_dans_chaque_format) {
     std::string encore;
     converti(dossier, {"sphere.xyz", "voiture1.txt"}, &encore);
     EXPECT_EQ(encore, premiers);
+    // The bytes written on Debian 12 and 13 alike: the sampling uses no generator, distribution
+    // or rounding that changes with the standard library or the reading library's release.
+    EXPECT_EQ(fnv1a(premiers), 0x8f9a0e70283cbc10ull) << std::hex << fnv1a(premiers);
 }
 
 TEST(conversion, le_modele_2_a_883_points) {
