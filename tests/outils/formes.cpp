@@ -207,9 +207,23 @@ std::vector<sommet> lire_voiture(const std::string &chemin) {
     return points;
 }
 
+namespace {
+
+// This run's folders, under one parent removed when the test program ends.
+struct dossier_du_programme {
+    std::filesystem::path chemin =
+        std::filesystem::temp_directory_path() / ("objet3d_outils_" + std::to_string(getpid()));
+    ~dossier_du_programme() {
+        std::error_code ignore;
+        std::filesystem::remove_all(chemin, ignore);
+    }
+};
+
+} // namespace
+
 std::string dossier_neuf(const std::string &nom) {
-    std::filesystem::path d = std::filesystem::temp_directory_path() /
-                              ("objet3d_outils_" + std::to_string(getpid())) / nom;
+    static dossier_du_programme parent;
+    std::filesystem::path d = parent.chemin / nom;
     std::filesystem::remove_all(d);
     std::filesystem::create_directories(d);
     return d.string();
