@@ -1,6 +1,7 @@
 // The point-cloud converter on generated scans of 1 and 10 million points: the whole command
 // held to two processors, as a user runs it, then its reading and its reduction alone.
-// Each run prints the wall time, the points per second and the command's peak memory.
+// The command's runs print the wall time, the points per second, the processor time and the
+// peak memory.
 #include "echantillonnage.h"
 #include "lecture.h"
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -73,15 +75,29 @@ std::string fichier(std::size_t n, const std::string &format) {
     return nom;
 }
 
-// One run of the command on processors 0 and 1; returns its peak resident memory in MB.
-double commande(const std::string &entree) {
+struct ressources {
+    double memoire_mo, processeur_s; // peak resident memory, user + system time
+};
+
+// The two processors the command is held to: OBJET3D_BENCH_COEURS="a,b", 0 and 1 by default.
+// On a shared machine pick two idle ones, or the wall time measures the others' load.
+cpu_set_t deux_coeurs() {
+    int a = 0, b = 1;
+    if (const char *choix = std::getenv("OBJET3D_BENCH_COEURS"))
+        std::sscanf(choix, "%d,%d", &a, &b);
+    cpu_set_t deux;
+    CPU_ZERO(&deux);
+    CPU_SET(a, &deux);
+    CPU_SET(b, &deux);
+    return deux;
+}
+
+// One run of the command on two processors; a negative memory when it failed.
+ressources commande(const std::string &entree) {
     std::string sortie = dossier() + "/voiture1.txt";
+    cpu_set_t deux = deux_coeurs();
     pid_t pid = fork();
     if (pid == 0) {
-        cpu_set_t deux;
-        CPU_ZERO(&deux);
-        CPU_SET(0, &deux);
-        CPU_SET(1, &deux);
         sched_setaffinity(0, sizeof deux, &deux);
         execl(OUTIL_CONVERTIR, OUTIL_CONVERTIR, entree.c_str(), sortie.c_str(), (char *)nullptr);
         _exit(127);
@@ -90,24 +106,28 @@ double commande(const std::string &entree) {
     rusage usage{};
     wait4(pid, &etat, 0, &usage);
     if (!WIFEXITED(etat) || WEXITSTATUS(etat) != 0)
-        return -1;
-    return double(usage.ru_maxrss) / 1024;
+        return {-1, 0};
+    auto secondes = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return {double(usage.ru_maxrss) / 1024, secondes(usage.ru_utime) + secondes(usage.ru_stime)};
 }
 
 void conversion(benchmark::State &etat, const std::string &format) {
     std::size_t n = std::size_t(etat.range(0));
     std::string entree = fichier(n, format);
-    double memoire = 0;
+    ressources r{0, 0};
+    double processeur = 0;
     for (auto _ : etat) {
-        memoire = commande(entree);
-        if (memoire < 0) {
+        r = commande(entree);
+        if (r.memoire_mo < 0) {
             etat.SkipWithError("the converter failed");
             return;
         }
+        processeur += r.processeur_s;
     }
     etat.counters["points/s"] =
         benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
-    etat.counters["peak_MB"] = memoire;
+    etat.counters["peak_MB"] = r.memoire_mo;
+    etat.counters["cpu_s"] = processeur / double(etat.iterations());
 }
 
 void lecture(benchmark::State &etat) {
