@@ -22,6 +22,15 @@ run: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The point-cloud converter alone (it needs Open3D: Debian's libopen3d-dev).
+.PHONY: outils bench-outils
+outils: configure
+	cmake --build $(BUILD) -j $(JOBS) --target convertir_objet
+
+bench-outils: configure
+	cmake --build $(BUILD) -j $(JOBS) --target convertir_bench
+	$(BUILD)/bench/convertir_bench
+
 bench: build
 	SDL_VIDEODRIVER=dummy $(BUILD)/bench/objet3d_bench
 

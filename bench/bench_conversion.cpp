@@ -1,0 +1,170 @@
+// The point-cloud converter on generated scans of 1 and 10 million points: the whole command
+// held to two processors, as a user runs it, then its reading and its reduction alone.
+// The command's runs print the wall time, the points per second, the processor time and the
+// peak memory.
+#include "echantillonnage.h"
+#include "lecture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <sched.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string dossier() {
+    static std::string d = [] {
+        auto chemin = std::filesystem::temp_directory_path() /
+                      ("objet3d_bench_conversion_" + std::to_string(getpid()));
+        std::filesystem::create_directories(chemin);
+        return chemin.string();
+    }();
+    return d;
+}
+
+// A scan-like cloud: a sphere of radius 2 metres, nine tenths of its points on a quarter of it,
+// as a scanner standing on one side would leave it.
+std::vector<point> scan(std::size_t n) {
+    std::vector<point> p;
+    p.reserve(n);
+    std::size_t dense = n * 9 / 10;
+    for (std::size_t i = 0; i < n; ++i) {
+        bool d = i < dense;
+        double k = double(d ? i : i - dense) + 0.5, total = double(d ? dense : n - dense);
+        double z = d ? 1 - 0.5 * k / total : 1 - 2 * k / total;
+        double r = std::sqrt(1 - z * z), a = double(i) * 2.399963229728653;
+        p.push_back({2 * r * std::cos(a), 2 * r * std::sin(a), 2 * z});
+    }
+    return p;
+}
+
+// The file of n points in the given format, written once per run of the benchmark program.
+std::string fichier(std::size_t n, const std::string &format) {
+    static std::map<std::string, std::string> faits;
+    std::string nom = dossier() + "/scan" + std::to_string(n) + "." + format;
+    if (faits.count(nom))
+        return nom;
+    std::vector<point> p = scan(n);
+    std::FILE *f = std::fopen(nom.c_str(), "wb");
+    if (format == "ply") {
+        std::fprintf(f,
+                     "ply\nformat binary_little_endian 1.0\nelement vertex %zu\nproperty float "
+                     "x\nproperty float y\nproperty float z\nend_header\n",
+                     n);
+        for (const point &q : p) {
+            float v[3] = {float(q.x), float(q.y), float(q.z)};
+            std::fwrite(v, sizeof v, 1, f);
+        }
+    } else {
+        for (const point &q : p)
+            std::fprintf(f, "%.6f %.6f %.6f\n", q.x, q.y, q.z);
+    }
+    std::fclose(f);
+    faits[nom] = nom;
+    return nom;
+}
+
+struct ressources {
+    double memoire_mo, processeur_s; // peak resident memory, user + system time
+};
+
+// The two processors the command is held to: OBJET3D_BENCH_COEURS="a,b", 0 and 1 by default.
+// On a shared machine pick two idle ones, or the wall time measures the others' load.
+cpu_set_t deux_coeurs() {
+    int a = 0, b = 1;
+    if (const char *choix = std::getenv("OBJET3D_BENCH_COEURS"))
+        std::sscanf(choix, "%d,%d", &a, &b);
+    cpu_set_t deux;
+    CPU_ZERO(&deux);
+    CPU_SET(a, &deux);
+    CPU_SET(b, &deux);
+    return deux;
+}
+
+// One run of the command on two processors; a negative memory when it failed.
+ressources commande(const std::string &entree) {
+    std::string sortie = dossier() + "/voiture1.txt";
+    cpu_set_t deux = deux_coeurs();
+    pid_t pid = fork();
+    if (pid == 0) {
+        sched_setaffinity(0, sizeof deux, &deux);
+        execl(OUTIL_CONVERTIR, OUTIL_CONVERTIR, entree.c_str(), sortie.c_str(), (char *)nullptr);
+        _exit(127);
+    }
+    int etat = 0;
+    rusage usage{};
+    wait4(pid, &etat, 0, &usage);
+    if (!WIFEXITED(etat) || WEXITSTATUS(etat) != 0)
+        return {-1, 0};
+    auto secondes = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return {double(usage.ru_maxrss) / 1024, secondes(usage.ru_utime) + secondes(usage.ru_stime)};
+}
+
+void conversion(benchmark::State &etat, const std::string &format) {
+    std::size_t n = std::size_t(etat.range(0));
+    std::string entree = fichier(n, format);
+    ressources r{0, 0};
+    double processeur = 0;
+    for (auto _ : etat) {
+        r = commande(entree);
+        if (r.memoire_mo < 0) {
+            etat.SkipWithError("the converter failed");
+            return;
+        }
+        processeur += r.processeur_s;
+    }
+    etat.counters["points/s"] =
+        benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
+    etat.counters["peak_MB"] = r.memoire_mo;
+    etat.counters["cpu_s"] = processeur / double(etat.iterations());
+}
+
+void lecture(benchmark::State &etat) {
+    std::size_t n = std::size_t(etat.range(0));
+    std::string entree = fichier(n, "ply");
+    for (auto _ : etat)
+        benchmark::DoNotOptimize(lire_objet(entree).sommets.data());
+    etat.counters["points/s"] =
+        benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void reduction(benchmark::State &etat) {
+    std::size_t n = std::size_t(etat.range(0));
+    std::vector<point> p = scan(n);
+    for (auto _ : etat)
+        benchmark::DoNotOptimize(reduire_nuage(p, 1065).data());
+    etat.counters["points/s"] =
+        benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void tailles(benchmark::internal::Benchmark *b) {
+    b->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+}
+
+BENCHMARK_CAPTURE(conversion, ply_binaire_2_coeurs, std::string("ply"))->Apply(tailles);
+BENCHMARK_CAPTURE(conversion, xyz_texte_2_coeurs, std::string("xyz"))->Apply(tailles);
+BENCHMARK(lecture)->Apply(tailles);
+BENCHMARK(reduction)->Apply(tailles);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(dossier());
+    return 0;
+}

@@ -1,0 +1,174 @@
+// The converter on shapes whose every point is known: counts, positions, spread, axes, size and
+// the stability of its bytes.
+#include "formes.h"
+#include "lancement.h"
+#include "mesures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+fin_programme convertir(const std::string &dossier, const std::vector<std::string> &arguments) {
+    return lancer(OUTIL_CONVERTIR, arguments, dossier);
+}
+
+// Converts `entree` in `dossier` into voiture1.txt and reads it back; fails the test on an error.
+std::vector<sommet> converti(const std::string &dossier, std::vector<std::string> arguments,
+                             std::string *octets = nullptr) {
+    fin_programme fin = convertir(dossier, arguments);
+    EXPECT_EQ(fin.statut, 0) << fin.erreur;
+    EXPECT_EQ(fin.erreur, ""); // no progress bar or library chatter when stderr is no terminal
+    if (octets)
+        *octets = lire_texte(dossier + "/" + arguments.back());
+    return lire_voiture(dossier + "/" + arguments.back());
+}
+
+double rayon(const sommet &p) {
+    return std::hypot(p[0], p[1], p[2]);
+}
+
+std::uint64_t fnv1a(const std::string &octets) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (char c : octets)
+        h = (h ^ std::uint8_t(c)) * 1099511628211ull;
+    return h;
+}
+
+struct cas_nuage {
+    const char *fichier;
+    format_nuage format;
+};
+
+TEST(conversion, un_nuage_de_sphere_donne_les_memes_octets_dans_chaque_format) {
+    const cas_nuage cas[] = {{"sphere.xyz", format_nuage::xyz},
+                             {"sphere.pts", format_nuage::pts},
+                             {"sphere.pcd", format_nuage::pcd},
+                             {"sphere_texte.ply", format_nuage::ply_texte},
+                             {"sphere_binaire.ply", format_nuage::ply_binaire}};
+    std::string dossier = dossier_neuf("formats_nuage");
+    std::string premiers;
+    for (const cas_nuage &c : cas) {
+        SCOPED_TRACE(c.fichier);
+        ecrire_nuage(dossier + "/" + c.fichier, sphere_fibonacci(5000, 3), c.format);
+        std::string octets;
+        std::vector<sommet> points = converti(dossier, {c.fichier, "voiture1.txt"}, &octets);
+        ASSERT_EQ(points.size(), 1065u);
+        EXPECT_NEAR(plus_grand_cote(points), 2000, 0.011);
+        // Centred and scaled so that the longest side is 250 screen units: radius 1000 eighths,
+        // a little more as the chosen points need not reach the sphere's very poles.
+        for (const sommet &p : points)
+            ASSERT_NEAR(rayon(p), 1001, 2) << p[0] << " " << p[1] << " " << p[2];
+        std::vector<double> voisins = plus_proches_voisins(points);
+        EXPECT_GT(minimum(voisins), 0.6 * moyenne(voisins));
+        if (premiers.empty())
+            premiers = octets;
+        EXPECT_EQ(octets, premiers);
+    }
+    std::string encore;
+    converti(dossier, {"sphere.xyz", "voiture1.txt"}, &encore);
+    EXPECT_EQ(encore, premiers);
+    // The bytes written on Debian 12 and 13 alike: the sampling uses no generator, distribution
+    // or rounding that changes with the standard library or the reading library's release.
+    EXPECT_EQ(fnv1a(premiers), 0x8f9a0e70283cbc10ull) << std::hex << fnv1a(premiers);
+}
+
+TEST(conversion, le_modele_2_a_883_points) {
+    std::string dossier = dossier_neuf("modele2");
+    ecrire_nuage(dossier + "/sphere.xyz", sphere_fibonacci(3000, 1), format_nuage::xyz);
+    EXPECT_EQ(converti(dossier, {"--modele", "2", "sphere.xyz", "voiture2.txt"}).size(), 883u);
+}
+
+struct cas_maillage {
+    const char *fichier;
+    format_maillage format;
+};
+
+// The side x = 0 of the box is cut into 128 triangles, the five others into two each.
+TEST(conversion, une_surface_de_boite_est_tiree_selon_l_aire_dans_chaque_format) {
+    const cas_maillage cas[] = {{"boite.obj", format_maillage::obj},
+                                {"boite.off", format_maillage::off},
+                                {"boite.stl", format_maillage::stl},
+                                {"boite.ply", format_maillage::ply},
+                                {"boite.gltf", format_maillage::gltf}};
+    std::string dossier = dossier_neuf("formats_maillage");
+    for (const cas_maillage &c : cas) {
+        SCOPED_TRACE(c.fichier);
+        ecrire_maillage(dossier + "/" + c.fichier, boite(1, 1, 1, 8), c.format);
+        std::vector<sommet> points = converti(dossier, {c.fichier, "voiture1.txt"});
+        ASSERT_EQ(points.size(), 1065u);
+        int sur_la_face_decoupee = 0;
+        for (const sommet &p : points) {
+            double plus_loin = std::max({std::fabs(p[0]), std::fabs(p[1]), std::fabs(p[2])});
+            ASSERT_NEAR(plus_loin, 1000, 0.006) << p[0] << " " << p[1] << " " << p[2];
+            sur_la_face_decoupee += p[0] < -999.99;
+        }
+        EXPECT_NEAR(sur_la_face_decoupee / 1065.0, 1 / 6.0, 0.04);
+        std::vector<double> voisins = plus_proches_voisins(points);
+        EXPECT_GT(minimum(voisins), 0.6 * moyenne(voisins));
+    }
+}
+
+// 300,000 points spread over a sphere and as many crowded on the cap z > 0.8 r, a tenth of its
+// area: what comes out follows the area, not the density of the scan.
+TEST(conversion, un_grand_nuage_dense_par_endroits_est_reparti_selon_l_aire) {
+    std::vector<sommet> points = sphere_fibonacci(300000, 1);
+    const int dense = 300000;
+    for (int i = 0; i < dense; ++i) {
+        double z = 1 - 0.2 * (i + 0.5) / dense, r = std::sqrt(1 - z * z), a = i * 2.399963229728653;
+        points.push_back({r * std::cos(a), r * std::sin(a), z});
+    }
+    std::string dossier = dossier_neuf("grand_nuage");
+    ecrire_nuage(dossier + "/scan.ply", points, format_nuage::ply_binaire);
+    std::string octets, encore;
+    std::vector<sommet> sortie = converti(dossier, {"scan.ply", "voiture1.txt"}, &octets);
+    ASSERT_EQ(sortie.size(), 1065u);
+    int sur_la_calotte = 0;
+    for (const sommet &p : sortie) {
+        ASSERT_NEAR(rayon(p), 1001, 2);
+        sur_la_calotte += -p[2] > 0.8 * 1000; // y up: the source's z comes toward the viewer
+    }
+    EXPECT_NEAR(sur_la_calotte / 1065.0, 0.1, 0.03);
+    std::vector<double> voisins = plus_proches_voisins(sortie);
+    EXPECT_GT(minimum(voisins), 0.6 * moyenne(voisins));
+    converti(dossier, {"scan.ply", "voiture1.txt"}, &encore);
+    EXPECT_EQ(encore, octets);
+}
+
+struct cas_axes {
+    std::vector<std::string> options;
+    etendue attendue; // in eighths of a screen unit
+};
+
+// The box [0, 1] x [0, 2] x [0, 4], kept at its own origin: each axis of the source lands on
+// the viewer's axis that the option says (y down, z away from the viewer), never mirrored.
+TEST(conversion, l_axe_haut_la_taille_et_le_centrage) {
+    const cas_axes cas[] = {
+        {{"--sans-centrage"}, {{0, -1000, -2000}, {500, 0, 0}}},
+        {{"--sans-centrage", "--haut", "y", "--taille", "100"}, {{0, -400, -800}, {200, 0, 0}}},
+        {{"--sans-centrage", "--haut", "z"}, {{0, -2000, 0}, {500, 0, 1000}}},
+        {{"--sans-centrage", "--haut", "x", "--taille", "400"}, {{0, -800, 0}, {1600, 0, 3200}}},
+        {{}, {{-250, -500, -1000}, {250, 500, 1000}}},
+        {{"--haut", "z", "--taille", "12.5"}, {{-12.5, -50, -25}, {12.5, 50, 25}}},
+    };
+    std::string dossier = dossier_neuf("axes");
+    ecrire_maillage(dossier + "/boite.obj", boite(1, 2, 4), format_maillage::obj);
+    for (const cas_axes &c : cas) {
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"boite.obj", "voiture1.txt"});
+        std::string trace;
+        for (const std::string &a : arguments)
+            trace += a + " ";
+        SCOPED_TRACE(trace);
+        etendue e = boite_englobante(converti(dossier, arguments));
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(e.bas[k], c.attendue.bas[k], 0.011) << "axis " << k;
+            EXPECT_NEAR(e.haut[k], c.attendue.haut[k], 0.011) << "axis " << k;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,263 @@
+#include "echantillonnage.h"
+
+#include "erreur.h"
+#include "generateur.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+namespace {
+
+const std::uint64_t graine = 20240607;
+
+double distance2(const point &a, const point &b) {
+    double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+double aire(const point &a, const point &b, const point &c) {
+    double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
+    double vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+    double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+    return 0.5 * std::sqrt(nx * nx + ny * ny + nz * nz);
+}
+
+void boite(const std::vector<point> &points, point &bas, point &haut) {
+    bas = haut = points[0];
+    for (const point &p : points) {
+        bas = {std::min(bas.x, p.x), std::min(bas.y, p.y), std::min(bas.z, p.z)};
+        haut = {std::max(haut.x, p.x), std::max(haut.y, p.y), std::max(haut.z, p.z)};
+    }
+}
+
+void signaler(const suivi &avance, double fraction) {
+    if (avance)
+        avance(fraction);
+}
+
+// Le représentant d'un voxel : le plus proche de son centre, le premier à égalité, de sorte que
+// l'ordre dans lequel les fils d'exécution voient les points ne change rien.
+struct representant {
+    double d;
+    std::size_t i;
+    bool avant(const representant &r) const { return d < r.d || (d == r.d && i < r.i); }
+};
+using table_voxels = std::unordered_map<std::uint64_t, representant>;
+
+const std::uint64_t cases_par_axe = 1u << 21;
+
+std::uint64_t case_voxel(double v, double bas, double cote) {
+    double k = std::floor((v - bas) / cote);
+    return k < 0 ? 0 : k >= double(cases_par_axe - 1) ? cases_par_axe - 1 : std::uint64_t(k);
+}
+
+void remplir(const std::vector<point> &points, std::size_t debut, std::size_t fin, point bas,
+             double cote, table_voxels &table, const suivi *avance) {
+    for (std::size_t i = debut; i < fin; ++i) {
+        const point &p = points[i];
+        std::uint64_t kx = case_voxel(p.x, bas.x, cote), ky = case_voxel(p.y, bas.y, cote),
+                      kz = case_voxel(p.z, bas.z, cote);
+        point centre{bas.x + (double(kx) + 0.5) * cote, bas.y + (double(ky) + 0.5) * cote,
+                     bas.z + (double(kz) + 0.5) * cote};
+        representant r{distance2(p, centre), i};
+        auto [place, nouveau] = table.try_emplace((kx << 42) | (ky << 21) | kz, r);
+        if (!nouveau && r.avant(place->second))
+            place->second = r;
+        if (avance && (i - debut) % 65536 == 0)
+            signaler(*avance, double(i - debut) / double(fin - debut));
+    }
+}
+
+// Le nombre de voxels occupés, par tri des clés : plus rapide qu'une table pour un extrait.
+std::size_t voxels_occupes(const std::vector<point> &points, point bas, double cote) {
+    std::vector<std::uint64_t> cles;
+    cles.reserve(points.size());
+    for (const point &p : points)
+        cles.push_back(case_voxel(p.x, bas.x, cote) << 42 | case_voxel(p.y, bas.y, cote) << 21 |
+                       case_voxel(p.z, bas.z, cote));
+    std::sort(cles.begin(), cles.end());
+    return std::size_t(std::unique(cles.begin(), cles.end()) - cles.begin());
+}
+
+std::vector<point> choisir(const std::vector<point> &points,
+                           const std::vector<std::size_t> &indices) {
+    std::vector<point> choisis;
+    choisis.reserve(indices.size());
+    for (std::size_t i : indices)
+        choisis.push_back(points[i]);
+    return choisis;
+}
+
+} // namespace
+
+std::vector<point> echantillonner_surface(const std::vector<point> &sommets,
+                                          const std::vector<triangle> &faces, std::size_t n,
+                                          const suivi &avance) {
+    std::vector<double> cumul(faces.size());
+    double total = 0;
+    for (std::size_t k = 0; k < faces.size(); ++k) {
+        const triangle &t = faces[k];
+        for (std::uint32_t s : {t.a, t.b, t.c})
+            if (s >= sommets.size())
+                throw erreur_conversion("la face " + std::to_string(k + 1) + " désigne le sommet " +
+                                        std::to_string(s + 1) + ", qui n'existe pas");
+        total += aire(sommets[t.a], sommets[t.b], sommets[t.c]);
+        cumul[k] = total;
+    }
+    if (!(total > 0) || !std::isfinite(total))
+        throw erreur_conversion("objet dégénéré : toutes ses faces ont une aire nulle");
+
+    generateur g(graine);
+    std::vector<point> tires;
+    tires.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        double u = g.uniforme() * total;
+        std::size_t k =
+            std::size_t(std::upper_bound(cumul.begin(), cumul.end(), u) - cumul.begin());
+        const triangle &t = faces[std::min(k, faces.size() - 1)];
+        const point &a = sommets[t.a], &b = sommets[t.b], &c = sommets[t.c];
+        // Racine du premier tirage : la densité reste uniforme sur tout le triangle.
+        double r1 = std::sqrt(g.uniforme()), r2 = g.uniforme();
+        double wa = 1 - r1, wb = r1 * (1 - r2), wc = r1 * r2;
+        tires.push_back({wa * a.x + wb * b.x + wc * c.x, wa * a.y + wb * b.y + wc * c.y,
+                         wa * a.z + wb * b.z + wc * c.z});
+        if (i % 4096 == 0)
+            signaler(avance, double(i) / double(n));
+    }
+    signaler(avance, 1);
+    return tires;
+}
+
+std::vector<std::size_t> grille_voxels(const std::vector<point> &points, double cote,
+                                       const suivi &avance) {
+    if (points.empty())
+        return {};
+    point bas, haut;
+    boite(points, bas, haut);
+
+    unsigned fils =
+        points.size() < 200000 ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<table_voxels> tables(fils);
+    std::vector<std::thread> travailleurs;
+    std::size_t part = (points.size() + fils - 1) / fils;
+    for (unsigned f = 1; f < fils; ++f)
+        travailleurs.emplace_back(remplir, std::cref(points), std::min(points.size(), f * part),
+                                  std::min(points.size(), (f + 1) * part), bas, cote,
+                                  std::ref(tables[f]), nullptr);
+    remplir(points, 0, std::min(points.size(), part), bas, cote, tables[0],
+            avance ? &avance : nullptr);
+    for (std::thread &t : travailleurs)
+        t.join();
+
+    for (unsigned f = 1; f < fils; ++f)
+        for (const auto &[cle, r] : tables[f]) {
+            auto [place, nouveau] = tables[0].try_emplace(cle, r);
+            if (!nouveau && r.avant(place->second))
+                place->second = r;
+        }
+    std::vector<std::size_t> indices;
+    indices.reserve(tables[0].size());
+    for (const auto &entree : tables[0])
+        indices.push_back(entree.second.i);
+    std::sort(indices.begin(), indices.end());
+    signaler(avance, 1);
+    return indices;
+}
+
+std::vector<point> plus_eloignes(const std::vector<point> &points, std::size_t n,
+                                 const suivi &avance) {
+    if (points.size() < n)
+        throw erreur_conversion(std::to_string(points.size()) + " points seulement, il en faut " +
+                                std::to_string(n) + " (aucun point n'est répété)");
+    if (n == 0)
+        return {};
+    point bas, haut;
+    boite(points, bas, haut);
+    point milieu{(bas.x + haut.x) / 2, (bas.y + haut.y) / 2, (bas.z + haut.z) / 2};
+
+    // Le premier choisi est le plus loin du milieu de la boîte : un point du bord, toujours le
+    // même.
+    std::size_t premier = 0;
+    for (std::size_t i = 1; i < points.size(); ++i)
+        if (distance2(points[i], milieu) > distance2(points[premier], milieu))
+            premier = i;
+
+    std::vector<point> choisis{points[premier]};
+    choisis.reserve(n);
+    std::vector<double> d(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i)
+        d[i] = distance2(points[i], points[premier]);
+    while (choisis.size() < n) {
+        std::size_t loin = 0;
+        for (std::size_t i = 1; i < points.size(); ++i)
+            if (d[i] > d[loin])
+                loin = i;
+        if (d[loin] == 0)
+            throw erreur_conversion(std::to_string(choisis.size()) +
+                                    " points distincts seulement, il en faut " + std::to_string(n) +
+                                    " (aucun point n'est répété)");
+        const point nouveau = points[loin];
+        choisis.push_back(nouveau);
+        for (std::size_t i = 0; i < points.size(); ++i)
+            d[i] = std::min(d[i], distance2(points[i], nouveau));
+        if (choisis.size() % 32 == 0)
+            signaler(avance, double(choisis.size()) / double(n));
+    }
+    signaler(avance, 1);
+    return choisis;
+}
+
+std::vector<point> reduire_nuage(const std::vector<point> &points, std::size_t n,
+                                 const suivi &avance) {
+    // Assez de voxels pour que les plus éloignés aient le choix, assez peu pour rester rapide.
+    const std::size_t voulus = 16 * n;
+    if (points.size() <= 2 * voulus)
+        return plus_eloignes(points, n, avance);
+
+    point bas, haut;
+    boite(points, bas, haut);
+    double diagonale = std::sqrt(distance2(bas, haut));
+    if (!(diagonale > 0))
+        return plus_eloignes(points, n, avance);
+
+    // Le côté des voxels se règle sur un extrait à pas fixe du nuage, par dichotomie en échelle
+    // logarithmique : le nombre de voxels occupés décroît quand le côté grandit.
+    const std::size_t taille_extrait = 65536;
+    std::vector<point> extrait(taille_extrait);
+    for (std::size_t i = 0; i < taille_extrait; ++i)
+        extrait[i] = points[i * points.size() / taille_extrait];
+    double petit = diagonale * 1e-6, grand = diagonale;
+    for (int k = 0; k < 14; ++k) {
+        double cote = std::sqrt(petit * grand);
+        if (voxels_occupes(extrait, bas, cote) > voulus)
+            petit = cote;
+        else
+            grand = cote;
+    }
+
+    double cote = grand;
+    std::vector<std::size_t> gardes = grille_voxels(points, cote, avance);
+    for (int essai = 0; essai < 10 && gardes.size() < n; ++essai) {
+        cote /= 2;
+        gardes = grille_voxels(points, cote, avance);
+    }
+    if (gardes.size() < n)
+        throw erreur_conversion(std::to_string(gardes.size()) +
+                                " points distincts seulement, il en faut " + std::to_string(n) +
+                                " (aucun point n'est répété)");
+    std::vector<point> representants = choisir(points, gardes);
+    // L'extrait remplit moins de voxels que le nuage entier : on regroupe encore les
+    // représentants, peu nombreux, jusqu'à en avoir à peu près le nombre voulu.
+    while (representants.size() > 2 * voulus) {
+        cote *= 1.25;
+        std::vector<std::size_t> regroupes = grille_voxels(representants, cote);
+        if (regroupes.size() < n)
+            break;
+        representants = choisir(representants, regroupes);
+    }
+    return plus_eloignes(representants, n, avance);
+}

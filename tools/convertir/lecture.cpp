@@ -1,0 +1,222 @@
+#include "lecture.h"
+
+#include "erreur.h"
+
+#include <open3d/geometry/PointCloud.h>
+#include <open3d/geometry/TriangleMesh.h>
+#include <open3d/io/PointCloudIO.h>
+#include <open3d/io/TriangleMeshIO.h>
+#include <open3d/utility/Logging.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <unistd.h>
+
+namespace {
+
+const char *const formats_nuage[] = {"pcd", "xyz", "xyzn", "xyzrgb", "pts"};
+const char *const formats_maillage[] = {"obj", "stl", "off", "gltf", "glb"};
+
+std::string extension(const std::string &chemin) {
+    std::string e = std::filesystem::path(chemin).extension().string();
+    if (!e.empty())
+        e.erase(0, 1);
+    for (char &c : e)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return e;
+}
+
+template <std::size_t N> bool parmi(const std::string &e, const char *const (&liste)[N]) {
+    return std::find_if(std::begin(liste), std::end(liste),
+                        [&](const char *f) { return e == f; }) != std::end(liste);
+}
+
+void verifier_fichier(const std::string &chemin) {
+    std::error_code code;
+    auto etat = std::filesystem::status(chemin, code);
+    if (!std::filesystem::exists(etat))
+        throw erreur_conversion("fichier introuvable");
+    if (std::filesystem::is_directory(etat))
+        throw erreur_conversion("c'est un dossier, pas un fichier");
+    std::ifstream essai(chemin, std::ios::binary);
+    if (!essai)
+        throw erreur_conversion(std::string("fichier illisible (") + std::strerror(errno) + ")");
+    char octet;
+    if (!essai.read(&octet, 1))
+        throw erreur_conversion("fichier vide : aucun point");
+}
+
+// Ôte les séquences de couleur du terminal et les fins de ligne d'un message.
+std::string nettoyer(const std::string &m) {
+    std::string r;
+    for (std::size_t i = 0; i < m.size(); ++i) {
+        if (m[i] == '\x1b') {
+            while (i < m.size() && !std::isalpha(static_cast<unsigned char>(m[i])))
+                ++i;
+            continue;
+        }
+        if (m[i] != '\n' && m[i] != '\r')
+            r += m[i];
+    }
+    // Les messages d'Open3D commencent par « [Open3D WARNING] ».
+    auto fin = r.find("] ");
+    if (r.rfind("[Open3D", 0) == 0 && fin != std::string::npos)
+        r.erase(0, fin + 2);
+    return r;
+}
+
+// Open3D signale ses échecs par un message, et la bibliothèque PLY qu'il emploie écrit les siens
+// sur la sortie d'erreur : les deux sont recueillis pendant la lecture, pour en donner la raison
+// en une ligne au lieu de les laisser s'imprimer.
+class messages_lecture {
+  public:
+    messages_lecture() {
+        using namespace open3d::utility;
+        Logger::GetInstance().SetPrintFunction([this](const std::string &m) { open3d = m; });
+        SetVerbosityLevel(VerbosityLevel::Warning);
+        std::fflush(stderr);
+        recueil = std::tmpfile();
+        sauvegarde = recueil ? dup(2) : -1;
+        if (sauvegarde >= 0)
+            dup2(fileno(recueil), 2);
+    }
+    ~messages_lecture() {
+        rendre_sortie_erreur();
+        if (recueil)
+            std::fclose(recueil);
+        open3d::utility::Logger::GetInstance().ResetPrintFunction();
+    }
+    std::string raison(const std::string &format) {
+        rendre_sortie_erreur();
+        std::string m = premiere_ligne_recueillie();
+        if (m.empty())
+            m = open3d;
+        m = nettoyer(m);
+        std::string r = "illisible au format " + format;
+        return m.empty() ? r : r + " (" + m + ")";
+    }
+
+  private:
+    void rendre_sortie_erreur() {
+        if (sauvegarde < 0)
+            return;
+        std::fflush(stderr);
+        dup2(sauvegarde, 2);
+        close(sauvegarde);
+        sauvegarde = -1;
+    }
+    std::string premiere_ligne_recueillie() {
+        if (!recueil)
+            return "";
+        std::rewind(recueil);
+        char ligne[512];
+        if (!std::fgets(ligne, sizeof ligne, recueil))
+            return "";
+        std::string m = ligne;
+        if (m.rfind("RPly: ", 0) == 0)
+            m.erase(0, 6);
+        return m;
+    }
+
+    std::string open3d;
+    std::FILE *recueil = nullptr;
+    int sauvegarde = -1;
+};
+
+std::string majuscules(std::string e) {
+    for (char &c : e)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return e;
+}
+
+void copier_sommets(const std::vector<Eigen::Vector3d> &source, std::vector<point> &sommets) {
+    sommets.reserve(source.size());
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const Eigen::Vector3d &v = source[i];
+        if (!std::isfinite(v.x()) || !std::isfinite(v.y()) || !std::isfinite(v.z()))
+            throw erreur_conversion("coordonnée non finie au point " + std::to_string(i + 1));
+        sommets.push_back({v.x(), v.y(), v.z()});
+    }
+}
+
+std::function<bool(double)> pour_cent(const suivi &avance) {
+    return [avance](double p) {
+        if (avance)
+            avance(p / 100);
+        return true;
+    };
+}
+
+objet_lu lire_nuage(const std::string &chemin, const std::string &format, const suivi &avance) {
+    messages_lecture messages;
+    open3d::geometry::PointCloud nuage;
+    open3d::io::ReadPointCloudOption options(pour_cent(avance));
+    options.format = format;
+    if (!open3d::io::ReadPointCloud(chemin, nuage, options))
+        throw erreur_conversion(messages.raison(majuscules(format)));
+    objet_lu objet;
+    copier_sommets(nuage.points_, objet.sommets);
+    return objet;
+}
+
+objet_lu lire_maillage(const std::string &chemin, const std::string &format, const suivi &avance) {
+    messages_lecture messages;
+    open3d::geometry::TriangleMesh maillage;
+    open3d::io::ReadTriangleMeshOptions options;
+    options.update_progress = pour_cent(avance);
+    if (!open3d::io::ReadTriangleMesh(chemin, maillage, options)) {
+        // Lu par Assimp (selon la version d'Open3D), un fichier de sommets sans face est refusé
+        // sous ce nom-là.
+        std::string raison = messages.raison(majuscules(format));
+        if (raison.find("No output meshes") != std::string::npos)
+            raison = "maillage sans face";
+        throw erreur_conversion(raison);
+    }
+    objet_lu objet;
+    objet.maillage = true;
+    copier_sommets(maillage.vertices_, objet.sommets);
+    objet.faces.reserve(maillage.triangles_.size());
+    for (const Eigen::Vector3i &t : maillage.triangles_) {
+        if (t.minCoeff() < 0)
+            throw erreur_conversion("face à indice négatif");
+        objet.faces.push_back({std::uint32_t(t.x()), std::uint32_t(t.y()), std::uint32_t(t.z())});
+    }
+    return objet;
+}
+
+} // namespace
+
+objet_lu lire_objet(const std::string &chemin, const suivi &avance) {
+    std::string e = extension(chemin);
+    bool nuage = parmi(e, formats_nuage), maillage = parmi(e, formats_maillage) || e == "ply";
+    if (!nuage && !maillage)
+        throw erreur_conversion((e.empty() ? std::string("format inconnu (pas d'extension)")
+                                           : "format inconnu (." + e + ")") +
+                                " : ply, pcd, xyz, pts, obj, stl, off, gltf ou glb");
+    verifier_fichier(chemin);
+
+    objet_lu objet;
+    try {
+        objet = nuage ? lire_nuage(chemin, e, avance) : lire_maillage(chemin, e, avance);
+    } catch (const erreur_conversion &) {
+        throw;
+    } catch (const std::exception &ex) {
+        throw erreur_conversion("illisible au format " + majuscules(e) + " (" + ex.what() + ")");
+    }
+    // Un PLY sans face est un nuage de points.
+    if (e == "ply" && objet.faces.empty())
+        objet.maillage = false;
+    // Le lecteur OBJ ne garde que les sommets qui servent à une face.
+    if (objet.maillage && objet.faces.empty())
+        throw erreur_conversion("maillage sans face");
+    if (objet.sommets.empty())
+        throw erreur_conversion("aucun point");
+    return objet;
+}

@@ -1,0 +1,10 @@
+#pragma once
+// Lit un nuage (PLY, PCD, XYZ, PTS) ou un maillage (OBJ, STL, OFF, glTF, PLY à faces) avec
+// Open3D. Lève erreur_conversion avec la raison : fichier absent ou illisible, format inconnu,
+// objet vide, maillage sans face, coordonnée non finie.
+#include "geometrie.h"
+#include "progression.h"
+
+#include <string>
+
+objet_lu lire_objet(const std::string &chemin, const suivi &avance = {});

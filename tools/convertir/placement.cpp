@@ -1,0 +1,61 @@
+#include "placement.h"
+
+#include "erreur.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+void boite(const std::vector<point> &points, point &bas, point &haut) {
+    bas = haut = points[0];
+    for (const point &p : points) {
+        bas = {std::min(bas.x, p.x), std::min(bas.y, p.y), std::min(bas.z, p.z)};
+        haut = {std::max(haut.x, p.x), std::max(haut.y, p.y), std::max(haut.z, p.z)};
+    }
+}
+
+double plus_grand_cote(const point &bas, const point &haut) {
+    return std::max({haut.x - bas.x, haut.y - bas.y, haut.z - bas.z});
+}
+
+} // namespace
+
+point vers_visionneuse(const point &p, axe_haut haut) {
+    switch (haut) {
+    case axe_haut::z: // scans : x à droite, y devant, z en haut
+        return {p.x, -p.z, p.y};
+    case axe_haut::x:
+        return {p.y, -p.x, p.z};
+    case axe_haut::y: // maillages : x à droite, y en haut, z vers l'observateur
+    default:
+        return {p.x, -p.y, -p.z};
+    }
+}
+
+void verifier_etendue(const std::vector<point> &points) {
+    if (points.empty())
+        throw erreur_conversion("aucun point");
+    point bas, haut;
+    boite(points, bas, haut);
+    double cote = plus_grand_cote(bas, haut);
+    if (!std::isfinite(cote))
+        throw erreur_conversion("coordonnées trop grandes : l'étendue de l'objet déborde");
+    if (cote == 0)
+        throw erreur_conversion("objet dégénéré : tous les points sont confondus");
+}
+
+std::vector<point> placer(std::vector<point> points, const options_placement &options) {
+    for (point &p : points)
+        p = vers_visionneuse(p, options.haut);
+    verifier_etendue(points);
+    point bas, haut;
+    boite(points, bas, haut);
+    double echelle = options.taille * 8 / plus_grand_cote(bas, haut);
+    point origine{0, 0, 0};
+    if (options.centrer)
+        origine = {(bas.x + haut.x) / 2, (bas.y + haut.y) / 2, (bas.z + haut.z) / 2};
+    for (point &p : points)
+        p = {(p.x - origine.x) * echelle, (p.y - origine.y) * echelle, (p.z - origine.z) * echelle};
+    return points;
+}
