@@ -3,24 +3,92 @@
 // SDL.h comes before main so that, where SDL brings start-up code of its own, it renames main
 // to the SDL_main that this code calls.
 #include <SDL.h>
+#include <SDL_thread.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 SDL_Surface *ecran = nullptr;
 int RESOL_X;
 int RESOL_Y;
 
+namespace {
+
+bool choisi(const char *variable) {
+    const char *valeur = SDL_getenv(variable);
+    return valeur != nullptr && valeur[0] != '\0';
+}
+
+// How the SDL 1.2 compatibility layer shows the frames, unless the user has chosen: SDL2's
+// software renderer drawing straight into the window (X's shared memory) rather than its
+// OpenGL renderer. With no GPU, OpenGL means Mesa's software rasterizer, a thread per core
+// and ten times the CPU; with one, the software path still costs only a scaled copy a frame.
+// Nearest-neighbour scaling keeps every point a solid block of its colour on a larger screen.
+// The classic SDL 1.2 reads none of these. putenv keeps the strings themselves: static.
+void choisir_presentation() {
+    static char rendu[] = "SDL_RENDER_DRIVER=software";
+    static char tampon[] = "SDL_FRAMEBUFFER_ACCELERATION=0";
+    static char echelle[] = "SDL12COMPAT_SCALE_METHOD=nearest";
+    if (!choisi("SDL_RENDER_DRIVER") && !choisi("SDL_FRAMEBUFFER_ACCELERATION")) {
+        SDL_putenv(rendu);
+        SDL_putenv(tampon);
+    }
+    if (!choisi("SDL12COMPAT_SCALE_METHOD") && !choisi("SDL_RENDER_SCALE_QUALITY"))
+        SDL_putenv(echelle);
+}
+
+// With no driver asked for and no display reachable, the compatibility layer falls back to a
+// driver that shows nothing; the viewer would run unseen. A driver asked for by name runs.
+bool sans_affichage() {
+    if (choisi("SDL_VIDEODRIVER"))
+        return false;
+    char nom[32] = "";
+    if (SDL_VideoDriverName(nom, sizeof nom) == nullptr)
+        return false;
+    return std::strcmp(nom, "offscreen") == 0 || std::strcmp(nom, "dummy") == 0;
+}
+
+int SDLCALL garde(void *fin) {
+    if (SDL_SemWaitTimeout(static_cast<SDL_sem *>(fin), 1000) == SDL_MUTEX_TIMEDOUT)
+        std::_Exit(1);
+    return 0;
+}
+
+// Run at exit while SDL is up (a car file missing, at start-up or at a reset): shuts SDL down
+// so that the display is given back. When the display itself has gone, Xlib calls exit(1)
+// and SDL's teardown then waits forever on the dead connection: a watchdog thread ends the
+// process with that status if the teardown has not returned within a second.
+void rendre_affichage() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return;
+    SDL_sem *fin = SDL_CreateSemaphore(0);
+    SDL_Thread *veille = fin != nullptr ? SDL_CreateThread(garde, fin) : nullptr;
+    SDL_Quit();
+    if (veille != nullptr) {
+        SDL_SemPost(fin);
+        SDL_WaitThread(veille, nullptr);
+    }
+    if (fin != nullptr)
+        SDL_DestroySemaphore(fin);
+}
+
+} // namespace
+
 void demarrer(boucle &b) {
     RESOL_X = 1024;
     RESOL_Y = 768;
+    choisir_presentation();
     if (SDL_Init(SDL_INIT_VIDEO) == -1) {
         std::fprintf(stderr, "Erreur d'initialisation de la SDL : %s\n", SDL_GetError());
         std::exit(1);
     }
-    // SDL installs no exit handler of its own here; this one gives the display back on every
-    // later exit(1) too, such as a missing point file.
-    std::atexit(SDL_Quit);
+    std::atexit(rendre_affichage);
+    if (sans_affichage()) {
+        SDL_SetError("no display to show on (DISPLAY and WAYLAND_DISPLAY unset or unreachable)");
+        std::fprintf(stderr, "Erreur d'initialisation de la SDL : %s\n", SDL_GetError());
+        std::exit(1);
+    }
     ecran = SDL_SetVideoMode(RESOL_X, RESOL_Y, 32, SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN);
     if (ecran == nullptr) {
         std::fprintf(stderr, "Impossible de charger le mode vid\xe9o : %s\nq", SDL_GetError());
