@@ -20,24 +20,6 @@ bool choisi(const char *variable) {
     return valeur != nullptr && valeur[0] != '\0';
 }
 
-// How the SDL 1.2 compatibility layer shows the frames, unless the user has chosen: SDL2's
-// software renderer drawing straight into the window (X's shared memory) rather than its
-// OpenGL renderer. With no GPU, OpenGL means Mesa's software rasterizer, a thread per core
-// and ten times the CPU; with one, the software path still costs only a scaled copy a frame.
-// Nearest-neighbour scaling keeps every point a solid block of its colour on a larger screen.
-// The classic SDL 1.2 reads none of these. putenv keeps the strings themselves: static.
-void choisir_presentation() {
-    static char rendu[] = "SDL_RENDER_DRIVER=software";
-    static char tampon[] = "SDL_FRAMEBUFFER_ACCELERATION=0";
-    static char echelle[] = "SDL12COMPAT_SCALE_METHOD=nearest";
-    if (!choisi("SDL_RENDER_DRIVER") && !choisi("SDL_FRAMEBUFFER_ACCELERATION")) {
-        SDL_putenv(rendu);
-        SDL_putenv(tampon);
-    }
-    if (!choisi("SDL12COMPAT_SCALE_METHOD") && !choisi("SDL_RENDER_SCALE_QUALITY"))
-        SDL_putenv(echelle);
-}
-
 // With no driver asked for and no display reachable, the compatibility layer falls back to a
 // driver that shows nothing; the viewer would run unseen. A driver asked for by name runs.
 bool sans_affichage() {
@@ -58,7 +40,8 @@ int SDLCALL garde(void *fin) {
 // Run at exit while SDL is up (a car file missing, at start-up or at a reset): shuts SDL down
 // so that the display is given back. When the display itself has gone, Xlib calls exit(1)
 // and SDL's teardown then waits forever on the dead connection: a watchdog thread ends the
-// process with that status if the teardown has not returned within a second.
+// process with that status if the teardown has not returned within a second. SDL's own thread
+// and semaphore keep this portable, to the classic SDL 1.2 as well.
 void rendre_affichage() {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
         return;
@@ -74,6 +57,27 @@ void rendre_affichage() {
 }
 
 } // namespace
+
+// The one place that chooses how the SDL 1.2 compatibility layer shows the frames. By default
+// SDL2 presents through its OpenGL renderer; without a GPU that is Mesa's software rasterizer,
+// a thread per core and about ten times the CPU of SDL2's software renderer drawing straight
+// into the window (X's shared memory). With a GPU the software path still costs no more than a
+// scaled copy a frame, so it is the path with the best worst case. Framebuffer acceleration
+// goes off with it, since it would put an OpenGL texture under the software renderer again.
+// The renderer and the acceleration are one choice: the user's setting of either wins, as does
+// their scaling method; nearest-neighbour keeps every point a solid block on a larger screen.
+// The classic SDL 1.2 reads none of these. putenv keeps the strings themselves, hence static.
+void choisir_presentation() {
+    static char rendu[] = "SDL_RENDER_DRIVER=software";
+    static char tampon[] = "SDL_FRAMEBUFFER_ACCELERATION=0";
+    static char echelle[] = "SDL12COMPAT_SCALE_METHOD=nearest";
+    if (!choisi("SDL_RENDER_DRIVER") && !choisi("SDL_FRAMEBUFFER_ACCELERATION")) {
+        SDL_putenv(rendu);
+        SDL_putenv(tampon);
+    }
+    if (!choisi("SDL12COMPAT_SCALE_METHOD") && !choisi("SDL_RENDER_SCALE_QUALITY"))
+        SDL_putenv(echelle);
+}
 
 void demarrer(boucle &b) {
     RESOL_X = 1024;
