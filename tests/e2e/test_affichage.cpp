@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -148,7 +149,10 @@ TEST_P(VisionneuseRendSonAffichage, ShutsSdlDownOnItsWayOut) {
     variables env = x->env();
     env.push_back({"LD_PRELOAD", OBJET3D_TEMOIN_QUITTER});
     env.push_back({"OBJET3D_QUITTER", temoin});
-    env.push_back({"ASAN_OPTIONS", "verify_asan_link_order=0"}); // the preload comes first
+    // The preload comes before the sanitizer's runtime; the run's own options are kept.
+    const char *options = std::getenv("ASAN_OPTIONS");
+    env.push_back({"ASAN_OPTIONS",
+                   std::string(options != nullptr ? options : "") + ":verify_asan_link_order=0"});
     if (c.absent_au_depart != nullptr)
         std::filesystem::remove(travail + "/" + c.absent_au_depart);
     lancer(env);
