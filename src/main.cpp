@@ -31,6 +31,20 @@ bool sans_affichage() {
     return std::strcmp(nom, "offscreen") == 0 || std::strcmp(nom, "dummy") == 0;
 }
 
+const char *valeur(const char *variable) {
+    const char *v = SDL_getenv(variable);
+    return v != nullptr ? v : "";
+}
+
+// The reason, in SDL's error text, that names what was looked for.
+void nommer_l_absence() {
+    if (choisi("DISPLAY") || choisi("WAYLAND_DISPLAY"))
+        SDL_SetError("no display to show on: none answers at DISPLAY=%s WAYLAND_DISPLAY=%s",
+                     valeur("DISPLAY"), valeur("WAYLAND_DISPLAY"));
+    else
+        SDL_SetError("no display to show on: DISPLAY and WAYLAND_DISPLAY are unset");
+}
+
 int SDLCALL garde(void *fin) {
     if (SDL_SemWaitTimeout(static_cast<SDL_sem *>(fin), 1000) == SDL_MUTEX_TIMEDOUT)
         std::_Exit(1);
@@ -89,7 +103,7 @@ void demarrer(boucle &b) {
     }
     std::atexit(rendre_affichage);
     if (sans_affichage()) {
-        SDL_SetError("no display to show on (DISPLAY and WAYLAND_DISPLAY unset or unreachable)");
+        nommer_l_absence();
         std::fprintf(stderr, "Erreur d'initialisation de la SDL : %s\n", SDL_GetError());
         std::exit(1);
     }
