@@ -54,8 +54,9 @@ int SDLCALL garde(void *fin) {
 // Run at exit while SDL is up (a car file missing, at start-up or at a reset): shuts SDL down
 // so that the display is given back. When the display itself has gone, Xlib calls exit(1)
 // and SDL's teardown then waits forever on the dead connection: a watchdog thread ends the
-// process with that status if the teardown has not returned within a second. SDL's own thread
-// and semaphore keep this portable, to the classic SDL 1.2 as well.
+// process with that status if the teardown has not returned within a second; otherwise it is
+// woken and joined, so that nothing of it outlives the handler. SDL's own thread and semaphore
+// keep this portable, to the classic SDL 1.2 and to MinGW's win32 threads as well.
 void rendre_affichage() {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
         return;
