@@ -32,6 +32,7 @@ bench-outils: configure
 	$(BUILD)/bench/convertir_bench
 
 bench: build
+	bash bench/presentation.sh $(BUILD)
 	SDL_VIDEODRIVER=dummy $(BUILD)/bench/objet3d_bench
 
 clean:

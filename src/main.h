@@ -15,6 +15,10 @@ struct boucle {
     void (*pause)(Uint32 ms); // the pause that ends a frame, replaceable in tests
 };
 
+// Asks the SDL 1.2 compatibility layer for its software presentation path and nearest-neighbour
+// scaling, each only where the environment holds no choice of the user's.
+void choisir_presentation();
+
 // Sets the screen size, starts SDL, opens the screen and maps the colours; ends the process
 // with status 1 if SDL or the video mode cannot be had.
 void demarrer(boucle &b);

@@ -22,7 +22,10 @@ void scenario::SetUp() {
     fs::create_directory(travail);
     for (const char *nom : {"voiture1.txt", "voiture2.txt"})
         fs::copy_file(fs::path(OBJET3D_DONNEES) / nom, fs::path(travail) / nom);
-    x = std::make_unique<serveur_x>(racine + "/xvfb.txt");
+    // A desktop session has a runtime folder of its own; without one libwayland complains.
+    fs::create_directory(racine + "/session");
+    fs::permissions(racine + "/session", fs::perms::owner_all);
+    x = std::make_unique<serveur_x>(racine + "/xvfb.txt", taille_ecran());
 }
 
 void scenario::TearDown() {
@@ -42,11 +45,17 @@ void scenario::TearDown() {
 }
 
 void scenario::lancer() {
+    lancer(x->env());
+}
+
+void scenario::lancer(const variables &env) {
     std::string chemin = racine + "/erreur.txt";
     int fd = open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);
-    vue = std::make_unique<processus>(std::vector<std::string>{OBJET3D_BINAIRE}, x->env(), travail,
-                                      -1, fd);
+    variables tout = {{"XDG_RUNTIME_DIR", racine + "/session"}};
+    tout.insert(tout.end(), env.begin(), env.end());
+    vue = std::make_unique<processus>(std::vector<std::string>{OBJET3D_BINAIRE}, tout, travail, -1,
+                                      fd);
     close(fd);
 }
 

@@ -19,7 +19,12 @@ class scenario : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    void lancer();              // starts the viewer
+    // The screen that SetUp gives the scenario's X server.
+    virtual std::string taille_ecran() const { return "1024x768"; }
+
+    void lancer(); // starts the viewer on the scenario's display
+    // Starts it with these variables alone, besides the session's XDG_RUNTIME_DIR.
+    void lancer(const variables &env);
     std::string erreur() const; // what it wrote on standard error so far
     scene_modele depart() const { return scene_modele::au_depart(OBJET3D_DONNEES); }
 

@@ -33,8 +33,11 @@ processus::processus(const std::vector<std::string> &arguments, const variables 
     prctl(PR_SET_PDEATHSIG, signal_orphelin);
     if (getppid() != parent)
         _exit(127);
-    // SDL is to find the X server through DISPLAY alone.
-    for (const char *nom : {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "DISPLAY"})
+    // SDL is to find the X server through DISPLAY alone, and to show the frames the way the
+    // viewer chooses unless a scenario says otherwise.
+    for (const char *nom :
+         {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "DISPLAY", "SDL_RENDER_DRIVER",
+          "SDL_FRAMEBUFFER_ACCELERATION", "SDL12COMPAT_SCALE_METHOD", "SDL_RENDER_SCALE_QUALITY"})
         unsetenv(nom);
     for (const auto &v : env)
         setenv(v.first.c_str(), v.second.c_str(), 1);
@@ -124,7 +127,7 @@ std::string lire_tout(int fd, millisecondes limite, bool jusqu_a_la_ligne = fals
 
 } // namespace
 
-serveur_x::serveur_x(const std::string &journal) {
+serveur_x::serveur_x(const std::string &journal, const std::string &taille) {
     int tube[2];
     if (pipe(tube) != 0)
         throw std::runtime_error("pipe");
@@ -132,7 +135,7 @@ serveur_x::serveur_x(const std::string &journal) {
     // -displayfd: the server takes the first free display number and writes it when it accepts
     // clients, so parallel scenarios never collide and no guessing is needed.
     xvfb = new processus({OBJET3D_XVFB, "-displayfd", std::to_string(tube[1]), "-screen", "0",
-                          "1024x768x24", "-nolisten", "tcp", "-noreset", "-nocursor"},
+                          taille + "x24", "-nolisten", "tcp", "-noreset", "-nocursor"},
                          {}, ".", -1, messages, SIGTERM, tube[1]);
     close(tube[1]);
     if (messages >= 0)
@@ -157,13 +160,33 @@ serveur_x::serveur_x(const std::string &journal) {
 }
 
 serveur_x::~serveur_x() {
+    delete gestionnaire;
     // SIGTERM lets Xvfb remove its socket and lock file.
     xvfb->terminer(SIGTERM, millisecondes(3000));
     delete xvfb;
 }
 
+void serveur_x::arreter(int signal) {
+    xvfb->terminer(signal, millisecondes(3000));
+}
+
 variables serveur_x::env() const {
     return {{"DISPLAY", affichage}};
+}
+
+// openbox sets _NET_SUPPORTING_WM_CHECK on the root window once it manages the screen.
+void serveur_x::gerer_fenetres() {
+    gestionnaire = new processus({OBJET3D_OPENBOX, "--sm-disable"}, env(), ".", -1, -1, SIGTERM);
+    auto fin = horloge::now() + millisecondes(10000);
+    while (horloge::now() < fin) {
+        if (!gestionnaire->vivant())
+            throw std::runtime_error(std::string("openbox ended at once (") + OBJET3D_OPENBOX +
+                                     ")");
+        if (gere())
+            return;
+        std::this_thread::sleep_for(millisecondes(20));
+    }
+    throw std::runtime_error("openbox does not manage " + affichage + " after 10 s");
 }
 
 // xwd is retried a couple of times before the capture counts as failed, so that one hiccup of
@@ -233,25 +256,62 @@ struct connexion {
     ~connexion() { XCloseDisplay(d); }
 };
 
-std::vector<std::pair<Window, std::string>> fenetres(Display *d) {
-    std::vector<std::pair<Window, std::string>> r;
+// The named windows, searched a few levels down: a window manager puts each client's window
+// inside a frame of its own.
+void chercher_fenetres(Display *d, Window w, int niveaux,
+                       std::vector<std::pair<Window, std::string>> &r) {
     Window racine, parent, *enfants = nullptr;
     unsigned int n = 0;
-    if (XQueryTree(d, DefaultRootWindow(d), &racine, &parent, &enfants, &n) == 0)
-        return r;
+    if (XQueryTree(d, w, &racine, &parent, &enfants, &n) == 0)
+        return;
     for (unsigned int i = 0; i < n; i++) {
         char *nom = nullptr;
         if (XFetchName(d, enfants[i], &nom) != 0 && nom != nullptr) {
             r.emplace_back(enfants[i], nom);
             XFree(nom);
+        } else if (niveaux > 1) {
+            chercher_fenetres(d, enfants[i], niveaux - 1, r);
         }
     }
     if (enfants != nullptr)
         XFree(enfants);
+}
+
+std::vector<std::pair<Window, std::string>> fenetres(Display *d) {
+    std::vector<std::pair<Window, std::string>> r;
+    chercher_fenetres(d, DefaultRootWindow(d), 3, r);
     return r;
 }
 
 } // namespace
+
+bool serveur_x::gere() {
+    connexion c(affichage);
+    Atom verif = XInternAtom(c.d, "_NET_SUPPORTING_WM_CHECK", True);
+    if (verif == None)
+        return false;
+    Atom type;
+    int format;
+    unsigned long n = 0, reste = 0;
+    unsigned char *valeur = nullptr;
+    XGetWindowProperty(c.d, DefaultRootWindow(c.d), verif, 0, 1, False, AnyPropertyType, &type,
+                       &format, &n, &reste, &valeur);
+    if (valeur != nullptr)
+        XFree(valeur);
+    return n > 0;
+}
+
+bool serveur_x::tuer_client(const std::string &titre) {
+    connexion c(affichage);
+    for (const auto &f : fenetres(c.d)) {
+        if (f.second != titre)
+            continue;
+        XKillClient(c.d, f.first);
+        XSync(c.d, False);
+        return true;
+    }
+    return false;
+}
 
 std::vector<std::string> serveur_x::titres() {
     connexion c(affichage);
@@ -288,6 +348,14 @@ std::vector<std::string> serveur_x::titres() {
 }
 
 bool serveur_x::demander_fermeture(const std::string &) {
+    throw std::runtime_error("built without Xlib (libx11-dev)");
+}
+
+bool serveur_x::gere() {
+    throw std::runtime_error("built without Xlib (libx11-dev)");
+}
+
+bool serveur_x::tuer_client(const std::string &) {
     throw std::runtime_error("built without Xlib (libx11-dev)");
 }
 

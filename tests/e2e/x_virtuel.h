@@ -39,12 +39,17 @@ class processus {
     std::optional<int> statut;
 };
 
-// One Xvfb of 1024 x 768 x 24 on a display number that it picks itself among the free ones,
-// its messages in `journal`.
+// One Xvfb of 1024 x 768 x 24, or of the given size, on a display number that it picks itself
+// among the free ones, its messages in `journal`.
 class serveur_x {
   public:
-    explicit serveur_x(const std::string &journal);
+    explicit serveur_x(const std::string &journal, const std::string &taille = "1024x768");
     ~serveur_x();
+
+    // Starts openbox on it and returns once it manages the screen.
+    void gerer_fenetres();
+    // Ends the server at once, as a crash or a logout does.
+    void arreter(int signal);
 
     std::string affichage; // ":N"
     variables env() const; // DISPLAY for a client
@@ -55,9 +60,14 @@ class serveur_x {
     // What a window manager sends when the user closes the window: WM_PROTOCOLS with
     // WM_DELETE_WINDOW. False if no window bears the title.
     bool demander_fermeture(const std::string &titre);
+    // What xkill does to the window's client: XKillClient, which closes its connection. False
+    // if no window bears the title.
+    bool tuer_client(const std::string &titre);
 
   private:
+    bool gere(); // a window manager has taken the screen
     processus *xvfb = nullptr;
+    processus *gestionnaire = nullptr;
 };
 
 #endif

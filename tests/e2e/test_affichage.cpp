@@ -1,0 +1,257 @@
+// The viewer and its display: what it does when the display goes away, when there is none,
+// how it leaves on its own fatal paths, and how it looks on a screen larger than its own.
+
+#include "scenario.h"
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+const char *TITRE = "Kelvarne - Objet 3D";
+const std::string MESSAGE_SDL = "Erreur d'initialisation de la SDL : ";
+
+// A display number that no server answers on: high above those that Xvfb -displayfd hands out
+// from :0 upwards, and with no socket.
+std::string affichage_sans_serveur() {
+    for (int n = 4900; n < 5000; n++) {
+        struct stat e;
+        std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        std::string verrou = "/tmp/.X" + std::to_string(n) + "-lock";
+        if (stat(socket.c_str(), &e) != 0 && stat(verrou.c_str(), &e) != 0)
+            return ":" + std::to_string(n);
+    }
+    return ":4999";
+}
+
+int fils_du_processus(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    std::string ligne;
+    while (std::getline(f, ligne))
+        if (ligne.rfind("Threads:", 0) == 0)
+            return std::stoi(ligne.substr(8));
+    return -1;
+}
+
+struct perte {
+    const char *nom;
+    std::function<void(serveur_x &)> perdre;
+};
+
+void PrintTo(const perte &p, std::ostream *os) {
+    *os << p.nom;
+}
+
+class VisionneusePerdSonAffichage : public scenario, public ::testing::WithParamInterface<perte> {};
+
+// Xlib ends the client with status 1 when its connection breaks; the viewer must not then hang
+// in SDL's teardown on the dead connection.
+TEST_P(VisionneusePerdSonAffichage, EndsWithinTwoSecondsWithANonZeroStatus) {
+    lancer();
+    premiere_image();
+    GetParam().perdre(*x);
+    std::optional<int> statut = vue->attendre(2000ms);
+    ASSERT_TRUE(statut) << "still running two seconds after losing its display";
+    EXPECT_NE(*statut, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pertes, VisionneusePerdSonAffichage,
+    ::testing::Values(perte{"ServerEnds", [](serveur_x &x) { x.arreter(SIGTERM); }},
+                      perte{"ServerKilled", [](serveur_x &x) { x.arreter(SIGKILL); }},
+                      perte{"ClientKilledAsXkillDoes",
+                            [](serveur_x &x) { ASSERT_TRUE(x.tuer_client(TITRE)); }}),
+    [](const ::testing::TestParamInfo<perte> &i) { return std::string(i.param.nom); });
+
+struct sans_ecran {
+    const char *nom;
+    std::function<variables()> env; // the viewer's environment, with no display reachable
+    bool tourne;                    // a driver asked for by name runs unseen, as asked
+};
+
+void PrintTo(const sans_ecran &s, std::ostream *os) {
+    *os << s.nom;
+}
+
+class VisionneuseSansAffichage : public scenario,
+                                 public ::testing::WithParamInterface<sans_ecran> {};
+
+TEST_P(VisionneuseSansAffichage, FailsAtOnceUnlessADriverWasAskedFor) {
+    lancer(GetParam().env());
+    std::optional<int> statut = vue->attendre(1000ms);
+    if (GetParam().tourne) {
+        EXPECT_FALSE(statut) << "ended with status " << *statut << ": " << erreur();
+        return;
+    }
+    ASSERT_TRUE(statut) << "still running a second later";
+    EXPECT_EQ(*statut, 1);
+    std::string e = erreur();
+    EXPECT_EQ(e.substr(0, MESSAGE_SDL.size()), MESSAGE_SDL) << e;
+    EXPECT_NE(e.find("display", MESSAGE_SDL.size()), std::string::npos)
+        << "the reason does not name the missing display: " << e;
+    EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << e;
+    EXPECT_EQ(e.back(), '\n');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, VisionneuseSansAffichage,
+    ::testing::Values(sans_ecran{"NoDisplayNoDriver", [] { return variables{}; }, false},
+                      sans_ecran{"EmptyDriver",
+                                 [] {
+                                     return variables{{"SDL_VIDEODRIVER", ""}};
+                                 },
+                                 false},
+                      sans_ecran{"DisplayWithNoServer",
+                                 [] {
+                                     return variables{{"DISPLAY", affichage_sans_serveur()}};
+                                 },
+                                 false},
+                      sans_ecran{"OffscreenAskedFor",
+                                 [] {
+                                     return variables{{"SDL_VIDEODRIVER", "offscreen"}};
+                                 },
+                                 true},
+                      sans_ecran{"DummyAskedFor",
+                                 [] {
+                                     return variables{{"SDL_VIDEODRIVER", "dummy"}};
+                                 },
+                                 true}),
+    [](const ::testing::TestParamInfo<sans_ecran> &i) { return std::string(i.param.nom); });
+
+struct sortie_de_vue {
+    const char *nom;
+    const char *absent_au_depart; // a car file removed before the start, or nullptr
+    const char *absent_ensuite;   // one removed once the first frame is shown, or nullptr
+    const char *touche;           // then pressed, or nullptr
+    int statut;
+};
+
+void PrintTo(const sortie_de_vue &s, std::ostream *os) {
+    *os << s.nom;
+}
+
+class VisionneuseRendSonAffichage : public scenario,
+                                    public ::testing::WithParamInterface<sortie_de_vue> {};
+
+// However the viewer leaves, SDL is shut down on the way, so that a full-screen mode is undone.
+TEST_P(VisionneuseRendSonAffichage, ShutsSdlDownOnItsWayOut) {
+    const sortie_de_vue &c = GetParam();
+    std::string temoin = racine + "/quitter.txt";
+    variables env = x->env();
+    env.push_back({"LD_PRELOAD", OBJET3D_TEMOIN_QUITTER});
+    env.push_back({"OBJET3D_QUITTER", temoin});
+    // The preload comes before the sanitizer's runtime; the run's own options are kept.
+    const char *options = std::getenv("ASAN_OPTIONS");
+    env.push_back({"ASAN_OPTIONS",
+                   std::string(options != nullptr ? options : "") + ":verify_asan_link_order=0"});
+    if (c.absent_au_depart != nullptr)
+        std::filesystem::remove(travail + "/" + c.absent_au_depart);
+    lancer(env);
+    if (c.touche != nullptr) {
+        premiere_image();
+        if (c.absent_ensuite != nullptr)
+            std::filesystem::remove(travail + "/" + c.absent_ensuite);
+        taper(c.touche);
+    }
+    std::optional<int> statut = vue->attendre(15000ms);
+    ASSERT_TRUE(statut) << "still running";
+    EXPECT_EQ(*statut, c.statut) << erreur();
+    std::ifstream f(temoin);
+    std::string ligne;
+    EXPECT_TRUE(std::getline(f, ligne)) << "SDL_Quit was not called";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sorties, VisionneuseRendSonAffichage,
+    ::testing::Values(sortie_de_vue{"NoCarAtStartUp", "voiture2.txt", nullptr, nullptr, 1},
+                      sortie_de_vue{"NoCarAtReset", nullptr, "voiture1.txt", "KP_0", 1},
+                      sortie_de_vue{"Escape", nullptr, nullptr, "Escape", 0}),
+    [](const ::testing::TestParamInfo<sortie_de_vue> &i) { return std::string(i.param.nom); });
+
+// A full-HD screen under a window manager: the compatibility layer scales the 1024 x 768
+// picture to the screen's height, 1440 x 1080, centred between black bars.
+class VisionneuseGrandEcran : public scenario {
+  protected:
+    std::string taille_ecran() const override { return "1920x1080"; }
+    void SetUp() override {
+        scenario::SetUp();
+        if (!HasFatalFailure())
+            x->gerer_fenetres();
+    }
+};
+
+const int GRANDE_LARGEUR = 1920, GRANDE_HAUTEUR = 1080;
+const double ECHELLE = 1080.0 / 768.0;
+const int BANDE = (GRANDE_LARGEUR - 1440) / 2;
+
+TEST_F(VisionneuseGrandEcran, PointsStaySharpCentredBetweenBlackBars) {
+    lancer();
+    image ecran = premiere_image();
+    ASSERT_EQ(ecran.largeur, GRANDE_LARGEUR);
+    ASSERT_EQ(ecran.hauteur, GRANDE_HAUTEUR);
+    image modele = depart().rendu();
+    std::set<uint32_t> couleurs(modele.pixels.begin(), modele.pixels.end());
+    couleurs.insert(0);
+
+    // Blending on the way up would make colours of its own; each lit pixel must also come from
+    // a pixel of its colour in the model, where nearest-neighbour scaling takes it from.
+    std::set<uint32_t> etrangeres;
+    long deplaces = 0;
+    int x0 = GRANDE_LARGEUR, x1 = -1, y0 = GRANDE_HAUTEUR, y1 = -1;
+    for (int y = 0; y < GRANDE_HAUTEUR; y++)
+        for (int xe = 0; xe < GRANDE_LARGEUR; xe++) {
+            uint32_t c = ecran.at(xe, y);
+            if (c == 0)
+                continue;
+            if (!couleurs.count(c)) {
+                etrangeres.insert(c);
+                continue;
+            }
+            x0 = std::min(x0, xe), x1 = std::max(x1, xe);
+            y0 = std::min(y0, y), y1 = std::max(y1, y);
+            int sx = int(std::floor((xe - BANDE) / ECHELLE)), sy = int(std::floor(y / ECHELLE));
+            bool trouve = false;
+            for (int dy = -1; dy <= 1 && !trouve; dy++)
+                for (int dx = -1; dx <= 1 && !trouve; dx++) {
+                    int mx = sx + dx, my = sy + dy;
+                    trouve = mx >= 0 && mx < LARGEUR && my >= 0 && my < HAUTEUR &&
+                             modele.at(mx, my) == c;
+                }
+            deplaces += !trouve;
+        }
+    EXPECT_TRUE(etrangeres.empty())
+        << etrangeres.size() << " colours the scene does not draw; screen in "
+        << sauver("couleurs", ecran, nullptr);
+    EXPECT_EQ(deplaces, 0) << "lit pixels that no model pixel of their colour scales to; screen in "
+                           << sauver("places", ecran, nullptr);
+
+    // The lit part is the model's, scaled about the screen's middle; the bars stay black.
+    int m0 = LARGEUR, m1 = -1, n0 = HAUTEUR, n1 = -1;
+    for (int y = 0; y < HAUTEUR; y++)
+        for (int xm = 0; xm < LARGEUR; xm++)
+            if (modele.at(xm, y) != 0) {
+                m0 = std::min(m0, xm), m1 = std::max(m1, xm);
+                n0 = std::min(n0, y), n1 = std::max(n1, y);
+            }
+    EXPECT_NEAR(x0, BANDE + m0 * ECHELLE, 2);
+    EXPECT_NEAR(x1, BANDE + (m1 + 1) * ECHELLE - 1, 2);
+    EXPECT_NEAR(y0, n0 * ECHELLE, 2);
+    EXPECT_NEAR(y1, (n1 + 1) * ECHELLE - 1, 2);
+    EXPECT_GE(x0, BANDE);
+    EXPECT_LT(x1, GRANDE_LARGEUR - BANDE);
+
+    // OpenGL on a machine without a GPU starts a rasterizer thread per core.
+    EXPECT_LE(fils_du_processus(vue->pid), 2) << "threads in the viewer";
+    EXPECT_EQ(erreur(), "");
+}
+
+} // namespace
