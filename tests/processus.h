@@ -28,6 +28,9 @@ struct lancement {
 
 issue_processus lancer_visionneuse(const lancement &l);
 
+// Whether a stand-in library can be preloaded into the viewer (LD_PRELOAD): not on Windows.
+bool prechargement_possible();
+
 // A path to a shared library that the dynamic loader can take in LD_PRELOAD, which it splits
 // at spaces and colons: the library itself when its path holds neither, else a link to it in
 // a fresh folder under /tmp, removed when the test program ends.

@@ -75,6 +75,8 @@ class Echec : public ::testing::TestWithParam<cas_echec> {};
 
 TEST_P(Echec, ReportsOneLineAndEndsWithStatusOne) {
     const cas_echec &c = GetParam();
+    if (c.sans_mode_video && !prechargement_possible())
+        GTEST_SKIP() << "no stand-in can be preloaded here to take the video mode away";
     std::string dossier = dossier_temporaire();
     if (c.voiture1 != nullptr)
         ecrire_fichier(dossier + "/voiture1.txt", c.voiture1);
@@ -106,6 +108,8 @@ INSTANTIATE_TEST_SUITE_P(Processus, Echec, ::testing::ValuesIn(echecs),
 class Prechargement : public ::testing::Test {
   protected:
     void SetUp() override {
+        if (!prechargement_possible())
+            GTEST_SKIP() << "the dynamic loader's LD_PRELOAD is what these cases are about";
         dossier = dossier_temporaire();
         copier_voitures(dossier);
         std::string loin = dossier + "/Mes projets/\xc3\xa9t\xc3\xa9";
