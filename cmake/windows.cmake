@@ -1,0 +1,29 @@
+# Windows glue, included by the top CMakeLists.txt when the target is Windows.
+#
+# SDL's Windows start-up library (SDLmain) gives the viewer its WinMain, which calls the
+# viewer's main (renamed SDL_main by SDL.h) and sends standard output and standard error into
+# stdout.txt and stderr.txt beside the program. Only the viewer links it, as a GUI program: the
+# tests keep GoogleTest's console main and SDL alone.
+find_library(OBJET3D_SDLMAIN SDLmain PATHS ${OBJET3D_SDL_WINDOWS}/lib NO_DEFAULT_PATH
+  NO_CMAKE_FIND_ROOT_PATH)
+if(NOT OBJET3D_SDLMAIN)
+  message(FATAL_ERROR "libSDLmain.a not found in ${OBJET3D_SDL_WINDOWS}/lib (scripts/windows.sh builds it)")
+endif()
+target_link_libraries(objet3d PRIVATE -lmingw32 ${OBJET3D_SDLMAIN} objet3d_sdl -mwindows)
+
+# SDL.dll goes beside every program of the build that needs it, so that they run in place.
+find_file(OBJET3D_SDL_DLL SDL.dll PATHS ${OBJET3D_SDL_WINDOWS}/bin NO_DEFAULT_PATH
+  NO_CMAKE_FIND_ROOT_PATH)
+if(NOT OBJET3D_SDL_DLL)
+  message(FATAL_ERROR "SDL.dll not found in ${OBJET3D_SDL_WINDOWS}/bin (scripts/windows.sh builds it)")
+endif()
+configure_file(${OBJET3D_SDL_DLL} ${CMAKE_BINARY_DIR}/SDL.dll COPYONLY)
+configure_file(${OBJET3D_SDL_DLL} ${CMAKE_BINARY_DIR}/tests/SDL.dll COPYONLY)
+
+# On a Linux host the built programs run under Wine, in a prefix of the build folder, without
+# its first-start dialogs and its debug chatter.
+if(CMAKE_HOST_UNIX AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  set(OBJET3D_WINEPREFIX ${CMAKE_BINARY_DIR}/wine CACHE PATH "Wine prefix of the tests")
+  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${OBJET3D_WINEPREFIX}
+    WINEDLLOVERRIDES=mscoree,mshtml= WINEDEBUG=-all wine)
+endif()
