@@ -147,7 +147,8 @@ wineserver -w
 
 etape "the zip's program under Wine: fatal messages, then on a 1024x768 Xvfb"
 hote=$build/hote
+# shellcheck disable=SC2086
 cmake -S tests/windows -B "$hote" -DOBJET3D_WINDOWS_ZIP="$zip_" \
-  -DOBJET3D_WINEPREFIX="$WINEPREFIX" >/dev/null
+  -DOBJET3D_WINEPREFIX="$WINEPREFIX" ${CMAKE_FLAGS:-} >/dev/null
 cmake --build "$hote" -j "$jobs"
 ctest --test-dir "$hote" --output-on-failure
