@@ -57,7 +57,16 @@ fi
 # --- SDL 1.2 for Windows, from Debian's source package, once ---------------------------------
 sdl=$build/sdl-$arch
 prefixe=$sdl/prefixe
-if [ ! -f "$prefixe/lib/pkgconfig/sdl.pc" ] || [ ! -f "$prefixe/bin/SDL.dll" ]; then
+# The C library of the compiler goes in statically: SDL.dll then needs only Windows' own DLLs.
+# No link time stamps and no build folder in the file names it keeps (its asserts name their
+# source files), so that SDL.dll comes out the same at every build, wherever it is made. SDL is
+# built again when this recipe changes.
+cc_sdl="$triplet-gcc-posix -static-libgcc"
+cflags_sdl="-g -O2 -ffile-prefix-map=$build=build-windows"
+ld_sdl="-Wl,--no-insert-timestamp"
+recette="CC=$cc_sdl CFLAGS=$cflags_sdl LDFLAGS=$ld_sdl"
+if [ ! -f "$prefixe/lib/pkgconfig/sdl.pc" ] || [ ! -f "$prefixe/bin/SDL.dll" ] ||
+  [ "$(cat "$sdl/recette" 2>/dev/null)" != "$recette" ]; then
   etape "SDL 1.2 for $triplet"
   rm -rf "$sdl"
   mkdir -p "$sdl"
@@ -83,14 +92,14 @@ if [ ! -f "$prefixe/lib/pkgconfig/sdl.pc" ] || [ ! -f "$prefixe/bin/SDL.dll" ]; 
   fi
   source_sdl=$(echo "$sources"/libsdl1.2-*/)
   # Debian's sdl.pc names -lSDL alone, which is what the viewer's libraries and the tests link;
-  # the viewer adds SDL's Windows start-up (-lmingw32 -lSDLmain -mwindows) itself. No link time
-  # stamps, so that SDL.dll comes out the same at every build.
+  # the viewer adds SDL's Windows start-up (-lmingw32 -lSDLmain -mwindows) itself.
   mkdir -p "$sdl/build"
   (cd "$sdl/build" &&
     "$source_sdl/configure" --host="$triplet" --prefix="$prefixe" \
-      CC="$triplet-gcc-posix" LDFLAGS="-Wl,--no-insert-timestamp" >configure.log &&
-    make -j"$jobs" >make.log && make install >install.log) ||
+      CC="$cc_sdl" CFLAGS="$cflags_sdl" LDFLAGS="$ld_sdl" >configure.log 2>&1 &&
+    make -j"$jobs" >make.log 2>&1 && make install >install.log 2>&1) ||
     { echo "SDL's build failed: see $sdl/build/*.log" >&2; exit 1; }
+  echo "$recette" >"$sdl/recette"
 fi
 
 # --- The viewer --------------------------------------------------------------------------------
@@ -114,7 +123,9 @@ for binaire in "$vue/objet3d.exe" "$prefixe/bin/SDL.dll"; do
 done
 
 # --- The zip: fixed times, fixed modes, sorted names, no extra fields ---------------------------
+# strip writes a time stamp into the PE header: SOURCE_DATE_EPOCH fixes it, as the files' dates.
 etape "zip"
+export SOURCE_DATE_EPOCH=946684800 # 2000-01-01 00:00:00 UTC
 paquet=$build/paquet-$arch
 rm -rf "$paquet"
 mkdir -p "$paquet"
@@ -123,7 +134,7 @@ mkdir -p "$paquet"
 cp data/voiture1.txt data/voiture2.txt "$paquet/"
 sed 's/$/\r/' packaging/windows/README.txt >"$paquet/README.txt"
 chmod 0644 "$paquet"/*
-TZ=UTC touch -d '2000-01-01 00:00:00' "$paquet"/*
+touch -d "@$SOURCE_DATE_EPOCH" "$paquet"/*
 zip_=$build/objet3d-windows-$arch.zip
 rm -f "$zip_"
 (cd "$paquet" && LC_ALL=C ls | TZ=UTC zip -X -D -q -9 "$zip_" -@)
