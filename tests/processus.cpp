@@ -108,7 +108,7 @@ issue_processus lancer_visionneuse(const lancement &l) {
     return r;
 }
 
-bool prechargement_possible() {
+bool prechargement_ld_preload() {
     return true;
 }
 

@@ -59,13 +59,19 @@ std::string lire_texte(const fs::path &chemin) {
     return texte;
 }
 
-std::string copier_programme(const fs::path &dossier, fs::path &exe) {
+// The program and SDL.dll, or the stand-in in SDL.dll's place and the real one as SDLvrai.dll.
+std::string copier_programme(const fs::path &dossier, const std::string &remplacant,
+                             fs::path &exe) {
+    const auto remplacer = fs::copy_options::overwrite_existing;
     std::error_code e;
     exe = dossier / fs::path(OBJET3D_BINAIRE).filename();
-    fs::copy_file(OBJET3D_BINAIRE, exe, fs::copy_options::overwrite_existing, e);
-    if (!e)
-        fs::copy_file(OBJET3D_SDL_DLL, dossier / "SDL.dll", fs::copy_options::overwrite_existing,
-                      e);
+    fs::copy_file(OBJET3D_BINAIRE, exe, remplacer, e);
+    if (!e && remplacant.empty())
+        fs::copy_file(OBJET3D_SDL_DLL, dossier / "SDL.dll", remplacer, e);
+    if (!e && !remplacant.empty())
+        fs::copy_file(remplacant, dossier / "SDL.dll", remplacer, e);
+    if (!e && !remplacant.empty())
+        fs::copy_file(OBJET3D_SDL_DLL, dossier / "SDLvrai.dll", remplacer, e);
     for (const char *vieux : {"stdout.txt", "stderr.txt"})
         fs::remove(dossier / vieux);
     return e ? "cannot copy the viewer into " + dossier.string() + ": " + e.message() : "";
@@ -75,12 +81,14 @@ std::string copier_programme(const fs::path &dossier, fs::path &exe) {
 
 issue_processus lancer_visionneuse(const lancement &l) {
     issue_processus r{-1, "", ""};
-    if (!l.annonce.empty()) {
-        r.incident = "no stand-in can be preloaded into a Windows program";
-        return r;
-    }
+    std::string remplacant;
+    for (const auto &v : l.env)
+        if (v.first == "LD_PRELOAD")
+            remplacant = v.second;
+    if (!l.annonce.empty())
+        std::remove(l.annonce.c_str());
     fs::path dossier = l.dossier, exe;
-    r.incident = copier_programme(dossier, exe);
+    r.incident = copier_programme(dossier, remplacant, exe);
     if (!r.incident.empty())
         return r;
 
@@ -114,10 +122,13 @@ issue_processus lancer_visionneuse(const lancement &l) {
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     r.erreur = lire_texte(dossier / "stderr.txt");
+    if (r.incident.empty() && !l.annonce.empty() && !fs::exists(l.annonce))
+        r.incident = "the stand-in did not announce itself: the loader did not load it (status " +
+                     std::to_string(r.statut) + ")";
     return r;
 }
 
-bool prechargement_possible() {
+bool prechargement_ld_preload() {
     return false;
 }
 

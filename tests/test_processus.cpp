@@ -75,8 +75,6 @@ class Echec : public ::testing::TestWithParam<cas_echec> {};
 
 TEST_P(Echec, ReportsOneLineAndEndsWithStatusOne) {
     const cas_echec &c = GetParam();
-    if (c.sans_mode_video && !prechargement_possible())
-        GTEST_SKIP() << "no stand-in can be preloaded here to take the video mode away";
     std::string dossier = dossier_temporaire();
     if (c.voiture1 != nullptr)
         ecrire_fichier(dossier + "/voiture1.txt", c.voiture1);
@@ -108,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Processus, Echec, ::testing::ValuesIn(echecs),
 class Prechargement : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!prechargement_possible())
+        if (!prechargement_ld_preload())
             GTEST_SKIP() << "the dynamic loader's LD_PRELOAD is what these cases are about";
         dossier = dossier_temporaire();
         copier_voitures(dossier);
