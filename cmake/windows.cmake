@@ -4,12 +4,17 @@
 # viewer's main (renamed SDL_main by SDL.h) and sends standard output and standard error into
 # stdout.txt and stderr.txt beside the program. Only the viewer links it, as a GUI program: the
 # tests keep GoogleTest's console main and SDL alone.
-find_library(OBJET3D_SDLMAIN SDLmain PATHS ${OBJET3D_SDL_WINDOWS}/lib NO_DEFAULT_PATH
-  NO_CMAKE_FIND_ROOT_PATH)
-if(NOT OBJET3D_SDLMAIN)
-  message(FATAL_ERROR "libSDLmain.a not found in ${OBJET3D_SDL_WINDOWS}/lib (scripts/windows.sh builds it)")
+if(NOT EXISTS ${OBJET3D_SDL_WINDOWS}/lib/libSDLmain.a)
+  message(FATAL_ERROR "no libSDLmain.a in ${OBJET3D_SDL_WINDOWS}/lib (scripts/windows.sh builds it)")
 endif()
-target_link_libraries(objet3d PRIVATE -lmingw32 ${OBJET3D_SDLMAIN} objet3d_sdl -mwindows)
+# ld orders the import tables by the paths of the import libraries, so an absolute path to SDL's
+# would make the exe's bytes depend on where the clone is. Found through a path relative to the
+# build folder, where the viewer is linked, it sorts the same everywhere; programs linked from
+# folders below it find SDL through the absolute path that follows.
+file(RELATIVE_PATH OBJET3D_SDL_RELATIF ${CMAKE_BINARY_DIR} ${OBJET3D_SDL_WINDOWS}/lib)
+set_target_properties(PkgConfig::SDL PROPERTIES INTERFACE_LINK_LIBRARIES
+  "-L${OBJET3D_SDL_RELATIF};-L${OBJET3D_SDL_WINDOWS}/lib;-l:libSDL.dll.a")
+target_link_libraries(objet3d PRIVATE -lmingw32 -lSDLmain objet3d_sdl -mwindows)
 
 # SDL.dll goes beside every program of the build that needs it, so that they run in place.
 find_file(OBJET3D_SDL_DLL SDL.dll PATHS ${OBJET3D_SDL_WINDOWS}/bin NO_DEFAULT_PATH

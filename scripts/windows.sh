@@ -110,7 +110,12 @@ export PKG_CONFIG_LIBDIR=$prefixe/lib/pkgconfig PKG_CONFIG_PATH=
 cmake -S . -B "$vue" -DCMAKE_TOOLCHAIN_FILE="$racine/cmake/mingw-$arch.cmake" \
   -DOBJET3D_SDL_WINDOWS="$prefixe" -DOBJET3D_WINEPREFIX="$build/wine-$arch" \
   -DOBJET3D_BENCH=OFF ${CMAKE_FLAGS:-} >/dev/null
-cmake --build "$vue" -j "$jobs"
+# The zip needs the viewer alone; the tests need everything.
+if [ $tests -eq 1 ]; then
+  cmake --build "$vue" -j "$jobs"
+else
+  cmake --build "$vue" -j "$jobs" --target objet3d
+fi
 
 # What the program needs beside it: SDL.dll and Windows' own DLLs, nothing of the compiler's.
 for binaire in "$vue/objet3d.exe" "$prefixe/bin/SDL.dll"; do
