@@ -148,6 +148,14 @@ unzip -l "$zip_"
 
 [ $tests -eq 1 ] || exit 0
 
+# 32-bit programs run only under 32-bit Wine, which takes Debian's i386 architecture: a change
+# of the machine's package configuration that this script leaves to its owner.
+if [ "$arch" = i686 ] && ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'install ok installed'; then
+  echo "the i686 build is made; running it needs 32-bit Wine:" >&2
+  echo "  dpkg --add-architecture i386 && apt-get update && apt-get install wine32:i386" >&2
+  exit 1
+fi
+
 # --- Under Wine --------------------------------------------------------------------------------
 export WINEPREFIX=$build/wine-$arch WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
 unset DISPLAY WAYLAND_DISPLAY
@@ -158,13 +166,13 @@ fi
 wineserver -w
 
 etape "unit tests under Wine"
-ctest --test-dir "$vue" --output-on-failure -j "$jobs"
+ctest --test-dir "$vue" --output-on-failure --no-tests=error -j "$jobs"
 wineserver -w
 
 etape "the zip's program under Wine: fatal messages, then on a 1024x768 Xvfb"
-hote=$build/hote
+hote=$build/hote-$arch
 # shellcheck disable=SC2086
 cmake -S tests/windows -B "$hote" -DOBJET3D_WINDOWS_ZIP="$zip_" \
   -DOBJET3D_WINEPREFIX="$WINEPREFIX" ${CMAKE_FLAGS:-} >/dev/null
 cmake --build "$hote" -j "$jobs"
-ctest --test-dir "$hote" --output-on-failure
+ctest --test-dir "$hote" --output-on-failure --no-tests=error
