@@ -11,6 +11,9 @@ endif()
 # would make the exe's bytes depend on where the clone is. Found through a path relative to the
 # build folder, where the viewer is linked, it sorts the same everywhere; programs linked from
 # folders below it find SDL through the absolute path that follows.
+if(NOT TARGET PkgConfig::SDL)
+  message(FATAL_ERROR "SDL for Windows is found through its sdl.pc (PKG_CONFIG_LIBDIR)")
+endif()
 file(RELATIVE_PATH OBJET3D_SDL_RELATIF ${CMAKE_BINARY_DIR} ${OBJET3D_SDL_WINDOWS}/lib)
 set_target_properties(PkgConfig::SDL PROPERTIES INTERFACE_LINK_LIBRARIES
   "-L${OBJET3D_SDL_RELATIF};-L${OBJET3D_SDL_WINDOWS}/lib;-l:libSDL.dll.a")
