@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench clean windows windows-test
 
 all: build
 
@@ -37,3 +37,10 @@ bench: build
 
 clean:
 	rm -rf $(BUILD)
+
+# The Windows zip (build-windows/objet3d-windows-x86_64.zip), and its tests under Wine.
+windows:
+	JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" bash scripts/windows.sh
+
+windows-test:
+	JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" bash scripts/windows.sh --tests

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
-#include <unistd.h>
 #include <vector>
 
 boucle &ecran_ouvert() {
@@ -57,13 +56,22 @@ struct dossiers_faits {
 dossiers_faits faits;
 } // namespace
 
+// Under the system's temporary folder (TMPDIR on POSIX, TEMP on Windows), a name not taken yet:
+// create_directory says whether it made the folder or found one there.
 std::string dossier_temporaire() {
-    const char *racine = std::getenv("TMPDIR");
-    std::string modele = std::string(racine != nullptr ? racine : "/tmp") + "/objet3d-XXXXXX";
-    if (mkdtemp(&modele[0]) == nullptr)
-        ADD_FAILURE() << "cannot make a temporary folder";
-    faits.chemins.push_back(modele);
-    return modele;
+    namespace fs = std::filesystem;
+    std::error_code e;
+    fs::path racine = fs::temp_directory_path(e);
+    static std::mt19937_64 hasard{std::random_device{}()};
+    for (int essai = 0; !e && essai < 100; essai++) {
+        fs::path dossier = racine / ("objet3d-" + std::to_string(hasard() % 1000000000));
+        if (fs::create_directory(dossier, e)) {
+            faits.chemins.push_back(dossier.string());
+            return dossier.string();
+        }
+    }
+    ADD_FAILURE() << "cannot make a temporary folder: " << e.message();
+    return ".";
 }
 
 void ecrire_fichier(const std::string &chemin, const std::string &texte) {
@@ -81,14 +89,16 @@ void copier_voitures(const std::string &dossier) {
 }
 
 dans_dossier::dans_dossier(const std::string &dossier) {
-    char *ici = getcwd(nullptr, 0);
-    ancien = ici != nullptr ? ici : ".";
-    std::free(ici);
-    if (chdir(dossier.c_str()) != 0)
-        ADD_FAILURE() << "cannot enter " << dossier;
+    std::error_code e;
+    ancien = std::filesystem::current_path(e).string();
+    std::filesystem::current_path(dossier, e);
+    if (e)
+        ADD_FAILURE() << "cannot enter " << dossier << ": " << e.message();
 }
 
 dans_dossier::~dans_dossier() {
-    if (chdir(ancien.c_str()) != 0)
-        ADD_FAILURE() << "cannot go back to " << ancien;
+    std::error_code e;
+    std::filesystem::current_path(ancien, e);
+    if (e)
+        ADD_FAILURE() << "cannot go back to " << ancien << ": " << e.message();
 }

@@ -108,6 +108,10 @@ issue_processus lancer_visionneuse(const lancement &l) {
     return r;
 }
 
+bool prechargement_ld_preload() {
+    return true;
+}
+
 std::string chemin_prechargeable(const std::string &bibliotheque) {
     if (bibliotheque.find_first_of(" \t\n:") == std::string::npos)
         return bibliotheque;

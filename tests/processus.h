@@ -28,6 +28,11 @@ struct lancement {
 
 issue_processus lancer_visionneuse(const lancement &l);
 
+// Whether stand-ins go in through the dynamic loader's LD_PRELOAD. On Windows the library named
+// in LD_PRELOAD takes SDL.dll's place beside the viewer instead, the real one beside it as
+// SDLvrai.dll, and no path is split.
+bool prechargement_ld_preload();
+
 // A path to a shared library that the dynamic loader can take in LD_PRELOAD, which it splits
 // at spaces and colons: the library itself when its path holds neither, else a link to it in
 // a fresh folder under /tmp, removed when the test program ends.

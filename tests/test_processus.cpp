@@ -106,6 +106,8 @@ INSTANTIATE_TEST_SUITE_P(Processus, Echec, ::testing::ValuesIn(echecs),
 class Prechargement : public ::testing::Test {
   protected:
     void SetUp() override {
+        if (!prechargement_ld_preload())
+            GTEST_SKIP() << "the dynamic loader's LD_PRELOAD is what these cases are about";
         dossier = dossier_temporaire();
         copier_voitures(dossier);
         std::string loin = dossier + "/Mes projets/\xc3\xa9t\xc3\xa9";

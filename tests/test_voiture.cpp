@@ -1,4 +1,5 @@
 #include "ecran_test.h"
+#include "flux_memoire.h"
 #include "voiture.h"
 
 #include <gtest/gtest.h>
@@ -181,7 +182,7 @@ class Lecture : public ::testing::TestWithParam<cas_lecture> {
 TEST_P(Lecture, FindsTheFirstUnreadableTriple) {
     const cas_lecture &c = GetParam();
     std::string texte = c.texte;
-    FILE *f = fmemopen(texte.empty() ? nullptr : &texte[0], texte.size(), "r");
+    FILE *f = flux_de(&texte[0], texte.size());
     ASSERT_NE(f, nullptr);
     vecteur points[4] = {vecteur(-7, -7, -7, 1), vecteur(-7, -7, -7, 2), vecteur(-7, -7, -7, 3),
                          vecteur(-7, -7, -7, 4)};

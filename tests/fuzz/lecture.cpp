@@ -1,5 +1,6 @@
 #include "lecture.h"
 
+#include "flux_memoire.h"
 #include "voiture.h"
 
 #include <cmath>
@@ -40,8 +41,7 @@ struct lecture {
 // The points are exactly n on the heap, so that a write past the last one is a sanitizer report.
 lecture lire(std::vector<char> &copie, int n) {
     lecture l{-1, std::vector<vecteur>(std::size_t(n), vecteur(TEMOIN, TEMOIN, TEMOIN, COULEUR))};
-    char vide = 0; // fmemopen wants a buffer even for no bytes at all
-    FILE *f = fmemopen(copie.empty() ? &vide : copie.data(), copie.size(), "r");
+    FILE *f = flux_de(copie.data(), copie.size());
     if (f == nullptr)
         return l;
     l.resultat = lire_points(f, l.points.data(), n);

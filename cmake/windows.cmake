@@ -1,0 +1,37 @@
+# Windows glue, included by the top CMakeLists.txt when the target is Windows.
+#
+# SDL's Windows start-up library (SDLmain) gives the viewer its WinMain, which calls the
+# viewer's main (renamed SDL_main by SDL.h) and sends standard output and standard error into
+# stdout.txt and stderr.txt beside the program. Only the viewer links it, as a GUI program: the
+# tests keep GoogleTest's console main and SDL alone.
+if(NOT EXISTS ${OBJET3D_SDL_WINDOWS}/lib/libSDLmain.a)
+  message(FATAL_ERROR "no libSDLmain.a in ${OBJET3D_SDL_WINDOWS}/lib (scripts/windows.sh builds it)")
+endif()
+# ld orders the import tables by the paths of the import libraries, so an absolute path to SDL's
+# would make the exe's bytes depend on where the clone is. Found through a path relative to the
+# build folder, where the viewer is linked, it sorts the same everywhere; programs linked from
+# folders below it find SDL through the absolute path that follows.
+if(NOT TARGET PkgConfig::SDL)
+  message(FATAL_ERROR "SDL for Windows is found through its sdl.pc (PKG_CONFIG_LIBDIR)")
+endif()
+file(RELATIVE_PATH OBJET3D_SDL_RELATIF ${CMAKE_BINARY_DIR} ${OBJET3D_SDL_WINDOWS}/lib)
+set_target_properties(PkgConfig::SDL PROPERTIES INTERFACE_LINK_LIBRARIES
+  "-L${OBJET3D_SDL_RELATIF};-L${OBJET3D_SDL_WINDOWS}/lib;-l:libSDL.dll.a")
+target_link_libraries(objet3d PRIVATE -lmingw32 -lSDLmain objet3d_sdl -mwindows)
+
+# SDL.dll goes beside every program of the build that needs it, so that they run in place.
+find_file(OBJET3D_SDL_DLL SDL.dll PATHS ${OBJET3D_SDL_WINDOWS}/bin NO_DEFAULT_PATH
+  NO_CMAKE_FIND_ROOT_PATH)
+if(NOT OBJET3D_SDL_DLL)
+  message(FATAL_ERROR "SDL.dll not found in ${OBJET3D_SDL_WINDOWS}/bin (scripts/windows.sh builds it)")
+endif()
+configure_file(${OBJET3D_SDL_DLL} ${CMAKE_BINARY_DIR}/SDL.dll COPYONLY)
+configure_file(${OBJET3D_SDL_DLL} ${CMAKE_BINARY_DIR}/tests/SDL.dll COPYONLY)
+
+# On a Linux host the built programs run under Wine, in a prefix of the build folder, without
+# its first-start dialogs and its debug chatter.
+if(CMAKE_HOST_UNIX AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  set(OBJET3D_WINEPREFIX ${CMAKE_BINARY_DIR}/wine CACHE PATH "Wine prefix of the tests")
+  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${OBJET3D_WINEPREFIX}
+    WINEDLLOVERRIDES=mscoree,mshtml= WINEDEBUG=-all wine)
+endif()

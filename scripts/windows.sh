@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# The Windows build: objet3d.exe cross-built with MinGW-w64 against SDL 1.2 for Windows, which
+# is built here from Debian's own libsdl1.2 source package, and the zip a Windows user unpacks.
+#
+#   bash scripts/windows.sh           installs what is missing, builds, writes the zip
+#   bash scripts/windows.sh --tests   the same, then the unit tests and the real exe under Wine
+#
+# Everything goes under build-windows/ (OBJET3D_WINDOWS_BUILD): SDL is built once per target
+# and kept; the Wine prefix lives there too. OBJET3D_WINDOWS_ARCH=i686 builds the 32-bit
+# variant. CMAKE_FLAGS are passed to the viewer's configuration, JOBS bounds the parallelism.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+racine=$PWD
+
+arch=${OBJET3D_WINDOWS_ARCH:-x86_64}
+build=$racine/${OBJET3D_WINDOWS_BUILD:-build-windows}
+jobs=${JOBS:-4}
+tests=0
+for a in "$@"; do
+  case $a in
+    --tests) tests=1 ;;
+    *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
+  esac
+done
+case $arch in
+  x86_64) paquet_gxx=g++-mingw-w64-x86-64-posix ;;
+  i686) paquet_gxx=g++-mingw-w64-i686-posix ;;
+  *) echo "OBJET3D_WINDOWS_ARCH is x86_64 or i686, not $arch" >&2; exit 2 ;;
+esac
+triplet=$arch-w64-mingw32
+mkdir -p "$build"
+
+etape() { printf '\n== %s\n' "$*"; }
+
+# --- What this build needs, installed only when missing -------------------------------------
+paquets=(
+  "$paquet_gxx" cmake make pkg-config dpkg-dev xz-utils zip unzip googletest
+  wine wine64
+)
+if [ $tests -eq 1 ]; then
+  # The host side of the Wine checks: an X server, XTest keys, captures, GoogleTest.
+  paquets+=(g++ libgtest-dev xvfb xdotool x11-apps)
+fi
+manquants=()
+for p in "${paquets[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || manquants+=("$p")
+done
+if [ ${#manquants[@]} -gt 0 ]; then
+  etape "installing: ${manquants[*]}"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get -o DPkg::Lock::Timeout=900 update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y \
+    --no-install-recommends "${manquants[@]}"
+fi
+
+# --- SDL 1.2 for Windows, from Debian's source package, once ---------------------------------
+sdl=$build/sdl-$arch
+prefixe=$sdl/prefixe
+# The C library of the compiler goes in statically: SDL.dll then needs only Windows' own DLLs.
+# No link time stamps and no build folder in the file names it keeps (its asserts name their
+# source files), so that SDL.dll comes out the same at every build, wherever it is made. SDL is
+# built again when this recipe changes.
+cc_sdl="$triplet-gcc-posix -static-libgcc"
+cflags_sdl="-g -O2 -ffile-prefix-map=$build=build-windows"
+ld_sdl="-Wl,--no-insert-timestamp"
+recette="CC=$cc_sdl CFLAGS=$cflags_sdl LDFLAGS=$ld_sdl"
+if [ ! -f "$prefixe/lib/pkgconfig/sdl.pc" ] || [ ! -f "$prefixe/bin/SDL.dll" ] ||
+  [ "$(cat "$sdl/recette" 2>/dev/null)" != "$recette" ]; then
+  etape "SDL 1.2 for $triplet"
+  rm -rf "$sdl"
+  mkdir -p "$sdl"
+  sources=$build/sources
+  if [ ! -d "$sources"/libsdl1.2-*/src ]; then
+    # A private deb-src list for this release, and apt's lists kept in the build folder: the
+    # system's apt configuration is left as it is. Debian 13 no longer has the classic SDL 1.2
+    # among its sources; Debian 12's package is the one then.
+    apt=$build/apt
+    rm -rf "$apt" "$sources"
+    mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$sources"
+    . /etc/os-release
+    cle=/usr/share/keyrings/debian-archive-keyring.gpg
+    for version in ${VERSION_CODENAME:-bookworm} bookworm; do
+      echo "deb-src [signed-by=$cle] http://deb.debian.org/debian $version main"
+    done | sort -u >"$apt/sources.list"
+    touch "$apt/status"
+    options=(-o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
+      -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache"
+      -o Dir::State::Status="$apt/status" -o APT::Sandbox::User=root)
+    apt-get "${options[@]}" update
+    (cd "$sources" && apt-get "${options[@]}" source libsdl1.2)
+  fi
+  source_sdl=$(echo "$sources"/libsdl1.2-*/)
+  # Debian's sdl.pc names -lSDL alone, which is what the viewer's libraries and the tests link;
+  # the viewer adds SDL's Windows start-up (-lmingw32 -lSDLmain -mwindows) itself.
+  mkdir -p "$sdl/build"
+  (cd "$sdl/build" &&
+    "$source_sdl/configure" --host="$triplet" --prefix="$prefixe" \
+      CC="$cc_sdl" CFLAGS="$cflags_sdl" LDFLAGS="$ld_sdl" >configure.log 2>&1 &&
+    make -j"$jobs" >make.log 2>&1 && make install >install.log 2>&1) ||
+    { echo "SDL's build failed: see $sdl/build/*.log" >&2; exit 1; }
+  echo "$recette" >"$sdl/recette"
+fi
+
+# --- The viewer --------------------------------------------------------------------------------
+etape "objet3d for $triplet"
+vue=$build/$arch
+export PKG_CONFIG_LIBDIR=$prefixe/lib/pkgconfig PKG_CONFIG_PATH=
+# shellcheck disable=SC2086 # CMAKE_FLAGS holds several options
+cmake -S . -B "$vue" -DCMAKE_TOOLCHAIN_FILE="$racine/cmake/mingw-$arch.cmake" \
+  -DOBJET3D_SDL_WINDOWS="$prefixe" -DOBJET3D_WINEPREFIX="$build/wine-$arch" \
+  -DOBJET3D_BENCH=OFF ${CMAKE_FLAGS:-} >/dev/null
+# The zip needs the viewer alone; the tests need everything.
+if [ $tests -eq 1 ]; then
+  cmake --build "$vue" -j "$jobs"
+else
+  cmake --build "$vue" -j "$jobs" --target objet3d
+fi
+
+# What the program needs beside it: SDL.dll and Windows' own DLLs, nothing of the compiler's.
+for binaire in "$vue/objet3d.exe" "$prefixe/bin/SDL.dll"; do
+  autres=$("$triplet-objdump" -p "$binaire" | sed -n 's/^\s*DLL Name: //p' |
+    grep -viE '^(SDL|KERNEL32|USER32|GDI32|ADVAPI32|WINMM|msvcrt|SHELL32|ole32)\.dll$' || true)
+  if [ -n "$autres" ]; then
+    echo "$(basename "$binaire") needs DLLs that the zip does not hold: $autres" >&2
+    exit 1
+  fi
+done
+
+# --- The zip: fixed times, fixed modes, sorted names, no extra fields ---------------------------
+# strip writes a time stamp into the PE header: SOURCE_DATE_EPOCH fixes it, as the files' dates.
+etape "zip"
+export SOURCE_DATE_EPOCH=946684800 # 2000-01-01 00:00:00 UTC
+paquet=$build/paquet-$arch
+rm -rf "$paquet"
+mkdir -p "$paquet"
+"$triplet-strip" -o "$paquet/objet3d.exe" "$vue/objet3d.exe"
+"$triplet-strip" -o "$paquet/SDL.dll" "$prefixe/bin/SDL.dll"
+cp data/voiture1.txt data/voiture2.txt "$paquet/"
+sed 's/$/\r/' packaging/windows/README.txt >"$paquet/README.txt"
+chmod 0644 "$paquet"/*
+touch -d "@$SOURCE_DATE_EPOCH" "$paquet"/*
+zip_=$build/objet3d-windows-$arch.zip
+rm -f "$zip_"
+(cd "$paquet" && LC_ALL=C ls | TZ=UTC zip -X -D -q -9 "$zip_" -@)
+ls -l "$zip_"
+unzip -l "$zip_"
+
+[ $tests -eq 1 ] || exit 0
+
+# 32-bit programs run only under 32-bit Wine, which takes Debian's i386 architecture: a change
+# of the machine's package configuration that this script leaves to its owner.
+if [ "$arch" = i686 ] && ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'install ok installed'; then
+  echo "the i686 build is made; running it needs 32-bit Wine:" >&2
+  echo "  dpkg --add-architecture i386 && apt-get update && apt-get install wine32:i386" >&2
+  exit 1
+fi
+
+# --- Under Wine --------------------------------------------------------------------------------
+export WINEPREFIX=$build/wine-$arch WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
+unset DISPLAY WAYLAND_DISPLAY
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  etape "Wine prefix"
+  wineboot -i >/dev/null 2>&1 || true
+fi
+wineserver -w
+
+etape "unit tests under Wine"
+ctest --test-dir "$vue" --output-on-failure --no-tests=error -j "$jobs"
+wineserver -w
+
+etape "the zip's program under Wine: fatal messages, then on a 1024x768 Xvfb"
+hote=$build/hote-$arch
+# shellcheck disable=SC2086
+cmake -S tests/windows -B "$hote" -DOBJET3D_WINDOWS_ZIP="$zip_" \
+  -DOBJET3D_WINEPREFIX="$WINEPREFIX" ${CMAKE_FLAGS:-} >/dev/null
+cmake --build "$hote" -j "$jobs"
+ctest --test-dir "$hote" --output-on-failure --no-tests=error

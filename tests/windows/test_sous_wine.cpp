@@ -1,0 +1,138 @@
+// The Windows zip's program under Wine, as a Windows user meets it: its start-up code sends
+// standard error into stderr.txt beside objet3d.exe (CRLF line ends, as Windows text files
+// have) and removes the stdio files that stay empty; on a real display it shows the same
+// frames as the Linux viewer.
+
+#include "scenario.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> contenu(const fs::path &chemin) {
+    std::ifstream f(chemin, std::ios::binary);
+    if (!f)
+        return std::nullopt;
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string triples(int n, const char *fin_de_ligne = "\n") {
+    std::ostringstream s;
+    for (int i = 0; i < n; i++)
+        s << i << ' ' << -i << ' ' << 2 * i << fin_de_ligne;
+    return s.str();
+}
+
+// How the program fails, headless on SDL's dummy driver, in a folder of its own.
+struct cas_echec {
+    const char *nom;
+    std::optional<std::string> voiture1, voiture2; // nothing: no such file
+    std::string stderr_txt;                        // its bytes, exactly
+    const char *pilote = "dummy";
+};
+
+void PrintTo(const cas_echec &c, std::ostream *os) {
+    *os << c.nom;
+}
+
+const std::string valide1 = triples(1065), valide2 = triples(883);
+
+const cas_echec echecs[] = {
+    {"no_first_car_file", std::nullopt, valide2, "Impossible d'ouvrir le fichier voiture1.txt\r\n"},
+    {"no_second_car_file", valide1, std::nullopt,
+     "Impossible d'ouvrir le fichier voiture2.txt\r\n"},
+    {"word_in_the_first", triples(4) + "1 2 trois\n" + triples(1070), valide2,
+     "Point 5 illisible dans le fichier voiture1.txt\r\n"},
+    // A car file saved by a Windows editor: its CRLF line ends are white space like any other.
+    {"short_second_with_crlf_lines", valide1, triples(10, "\r\n"),
+     "Point 11 illisible dans le fichier voiture2.txt\r\n"},
+    {"unknown_video_driver", valide1, valide2,
+     "Erreur d'initialisation de la SDL : No available video device\r\n", "pas_de_tel_pilote"},
+};
+
+class Echec : public ::testing::TestWithParam<cas_echec> {
+  protected:
+    void SetUp() override {
+        char modele[] = "/tmp/objet3d-wine-XXXXXX";
+        ASSERT_NE(mkdtemp(modele), nullptr);
+        dossier = modele;
+    }
+    void TearDown() override {
+        if (HasFailure())
+            std::cout << "Wine's messages: " << contenu(dossier / "wine.txt").value_or("") << "\n";
+        std::error_code e;
+        fs::remove_all(dossier, e);
+    }
+    fs::path dossier;
+};
+
+TEST_P(Echec, EndsWithStatusOneAndTheMessageInStderrTxt) {
+    const cas_echec &c = GetParam();
+    if (c.voiture1)
+        std::ofstream(dossier / "voiture1.txt", std::ios::binary) << *c.voiture1;
+    if (c.voiture2)
+        std::ofstream(dossier / "voiture2.txt", std::ios::binary) << *c.voiture2;
+    int journal = open((dossier / "wine.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    processus vue({OBJET3D_BINAIRE}, {{"SDL_VIDEODRIVER", c.pilote}}, dossier.string(), -1,
+                  journal);
+    close(journal);
+    std::optional<int> statut = vue.attendre(60s);
+    ASSERT_TRUE(statut) << "still running after 60 s";
+    EXPECT_EQ(*statut, 1);
+    EXPECT_EQ(contenu(dossier / "stderr.txt").value_or("(no stderr.txt)"), c.stderr_txt);
+    EXPECT_FALSE(fs::exists(dossier / "stdout.txt")) << "an empty stdout.txt was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, Echec, ::testing::ValuesIn(echecs),
+                         [](const ::testing::TestParamInfo<cas_echec> &i) { return i.param.nom; });
+
+using SurXvfb = scenario;
+
+// The start-up frame to the pixel, keypad 9 turning the scene about X by whole steps of pi/72,
+// then Escape: status 0, and no stdio file left beside the program.
+TEST_F(SurXvfb, ShowsTheStartUpFrameTurnsAndQuitsCleanly) {
+    lancer();
+    ASSERT_TRUE(montre(depart().rendu(), "start-up", 30000ms));
+
+    image avant = x->capture(), ecran;
+    int changements = 0;
+    taper("KP_9");
+    ASSERT_TRUE(attendre(
+        [&](const image &im) {
+            changements += im != avant;
+            avant = im;
+            return changements >= 3;
+        },
+        10000ms, ecran, "turning"));
+    taper("KP_9");
+    ecran = stable();
+    scene_modele s = depart();
+    int etapes = -1;
+    for (int k = 1; k <= 300 && etapes < 0; k++) {
+        for (nuage *o : {&s.cube, &s.sphere, &s.pyramide, &s.voiture})
+            tourner(*o, rotation_x(ANGLE_DEPART));
+        if (s.rendu() == ecran)
+            etapes = k;
+    }
+    EXPECT_GE(etapes, 3) << "not the start-up scene turned about X by whole steps; screen in "
+                         << sauver("turned", ecran, nullptr);
+
+    taper("Escape");
+    std::optional<int> statut = vue->attendre(30s);
+    ASSERT_TRUE(statut) << "still running 30 s after Escape";
+    EXPECT_EQ(*statut, 0) << erreur();
+    for (const char *nom : {"stdout.txt", "stderr.txt"})
+        EXPECT_FALSE(fs::exists(fs::path(travail) / nom))
+            << nom << " left behind: \"" << contenu(fs::path(travail) / nom).value_or("") << "\"";
+}
+
+} // namespace
