@@ -116,7 +116,7 @@ etape() { # NAME COMMAND...
     echo "[$racine] $nom: $((SECONDS - debut)) s"
   else
     echo "[$racine] $nom: FAILED after $((SECONDS - debut)) s; the end of $journal:"
-    tail -n 40 "$journal" | sed "s/^/[$racine]   /"
+    tail -n 25 "$journal" | sed "s/^/[$racine]   /"
     return 1
   fi
 }
