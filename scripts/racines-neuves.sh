@@ -69,11 +69,46 @@ monte_dessous() {
   return 1
 }
 
+# Every process started under PID, the deepest first.
+descendants() { # PID
+  local enfant
+  for enfant in $(ps -o pid= --ppid "$1" 2>/dev/null); do
+    descendants "$enfant"
+    echo "$enfant"
+  done
+}
+
+# What is still mounted below the folder (mmdebstrap's own mounts of a bootstrap cut short
+# too), the deepest first.
+demonte_reste() {
+  local m
+  while read -r _ m _; do
+    m=$(printf '%b' "$m")
+    case $m in "$dossier"/*) echo "$m" ;; esac
+  done </proc/self/mounts | sort -r | while IFS= read -r m; do
+    umount "$m" 2>/dev/null || umount -l "$m"
+  done
+}
+
 fin() {
   local statut=$?
   trap - EXIT INT TERM
-  [ -n "$(jobs -p)" ] && kill $(jobs -p) 2>/dev/null
+  # A run cut short: the roots' steps are asked to stop (mmdebstrap then undoes its own
+  # mounts), given a little time, then ended.
+  local restants=() p i
+  for p in $(jobs -p); do
+    restants+=($(descendants "$p") "$p")
+  done
+  if [ ${#restants[@]} -ne 0 ]; then
+    kill -TERM "${restants[@]}" 2>/dev/null
+    for i in $(seq 60); do
+      kill -0 "${restants[@]}" 2>/dev/null || break
+      sleep 0.5
+    done
+    kill -KILL "${restants[@]}" 2>/dev/null
+  fi
   demonte_tout
+  demonte_reste
   if monte_dessous; then
     echo "racines-neuves.sh: a mount is still there under $dossier" >&2
     statut=1
@@ -295,6 +330,7 @@ racine_paquet() { # NAME SUITE PACKAGES_FIRST [SUITE_OF_A_SECOND_PACKAGE]
 # --- the run ------------------------------------------------------------------------------
 if monte_dessous; then
   demonte_tout
+  demonte_reste
   monte_dessous && { echo "racines-neuves.sh: mounts left under $dossier" >&2; exit 1; }
 fi
 mkdir -p "$dossier"
