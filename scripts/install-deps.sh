@@ -22,7 +22,7 @@ tests=(
 )
 bench=(libbenchmark-dev xvfb xdotool openbox)
 fiabilite=(@clang valgrind)
-racines=(mmdebstrap)
+racines=(mmdebstrap git procps)
 paquet=(dpkg-dev file)
 windows=()
 outils=()

@@ -8,7 +8,8 @@
 # (a path with a space and an accent), `SDL_VIDEODRIVER=dummy make run` must have the viewer
 # still running a few seconds after it starts, without any test tooling installed, and then
 # `make test CMAKE_FLAGS=-DOBJET3D_WERROR=ON` must pass.
-#   bookworm, trixie    make run, make test, the benchmarks built, make deb
+#   bookworm, trixie    make run, make test, the benchmarks built, make deb, and everything
+#                       built with the release's clang
 #   bookworm-classique  the classic libsdl1.2-dev installed first: still installed and used after
 #                       make test
 # Package roots, without build tools: `apt-get install ./objet3d_*.deb` (the one built on
@@ -258,6 +259,10 @@ racine_construction() { # NAME SUITE [classique]
   mkdir -p "$dossier/paquets/$suite"
   cp "$chemin$projet"/build-deb/objet3d_*.deb "$dossier/paquets/$suite/"
   dpkg-deb -f "$dossier/paquets/$suite"/objet3d_*.deb Depends | sed "s/^/[$racine]   Depends: /"
+  etape "everything built with clang, warnings as errors" dans "cd '$projet' &&
+    bash scripts/install-deps.sh fiabilite && clang++ --version | head -n1 &&
+    CXX=clang++ cmake -S . -B build-clang -DOBJET3D_WERROR=ON &&
+    cmake --build build-clang -j $jobs" || return 1
 }
 
 attend_paquet() { # SUITE
