@@ -36,7 +36,7 @@ run: viewer
 	cd $(BUILD) && ./objet3d
 
 test:
-	$(DEPS) visionneuse tests
+	$(DEPS) visionneuse tests outils
 	$(CONFIGURE) -DOBJET3D_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
