@@ -1,42 +1,82 @@
-# A thin front for CMake. `make run` and `make test` install what is missing first.
+# A thin front for CMake. Each command installs what it needs first, and only that:
+#   make run      the viewer alone, started from the build folder (Escape quits)
+#   make test     the viewer and the whole test suite, run through CTest
+#   make bench    the benchmarks
+#   make install  the viewer, its car files, a launcher and a menu entry under PREFIX (DESTDIR too)
+#   make deb      a Debian package of the same, in $(BUILD)-deb
+#   make outils   the converter of point clouds and meshes into car files
+#   make windows  the Windows zip, cross-built (make windows-test: and its tests under Wine)
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all deps configure build run test bench clean windows windows-test
+DEPS = bash scripts/install-deps.sh
+# A new build folder starts with the viewer alone; `make test` and `make bench` switch their
+# parts on, and later commands keep the folder as it is.
+CONFIGURE = cmake -S . -B $(BUILD) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DOBJET3D_TESTS=OFF -DOBJET3D_BENCH=OFF) $(CMAKE_FLAGS)
+
+.PHONY: all deps configure build viewer run test bench install deb clean outils bench-outils \
+	windows windows-test
 
 all: build
 
 deps:
-	bash scripts/install-deps.sh
+	$(DEPS)
 
 configure: deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	$(CONFIGURE)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+viewer: deps
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j $(JOBS) --target objet3d
+
+run: viewer
 	cd $(BUILD) && ./objet3d
 
-test: build
+test:
+	$(DEPS) visionneuse tests outils
+	$(CONFIGURE) -DOBJET3D_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# The point-cloud converter alone (it needs Open3D: Debian's libopen3d-dev).
-.PHONY: outils bench-outils
-outils: configure
-	cmake --build $(BUILD) -j $(JOBS) --target convertir_objet
-
-bench-outils: configure
-	cmake --build $(BUILD) -j $(JOBS) --target convertir_bench
-	$(BUILD)/bench/convertir_bench
-
-bench: build
+# The cost of showing the frames on a real X display, per presentation path, then the frame
+# and its parts on the dummy driver.
+bench:
+	$(DEPS) visionneuse bench
+	$(CONFIGURE) -DOBJET3D_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS) --target objet3d objet3d_bench
 	bash bench/presentation.sh $(BUILD)
 	SDL_VIDEODRIVER=dummy $(BUILD)/bench/objet3d_bench
 
+install: viewer
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+deb:
+	$(DEPS) visionneuse paquet
+	cmake -S . -B $(BUILD)-deb -DOBJET3D_TESTS=OFF -DOBJET3D_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-deb -j $(JOBS) --target objet3d
+	cd $(BUILD)-deb && cpack -G DEB
+	@ls $(BUILD)-deb/objet3d_*.deb
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-deb
+
+# The point-cloud converter alone (it needs Open3D: Debian's libopen3d-dev), and its benchmark.
+outils:
+	$(DEPS) visionneuse outils
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j $(JOBS) --target convertir_objet
+
+bench-outils:
+	$(DEPS) visionneuse bench outils
+	$(CONFIGURE) -DOBJET3D_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS) --target convertir_bench
+	$(BUILD)/bench/convertir_bench
 
 # The Windows zip (build-windows/objet3d-windows-x86_64.zip), and its tests under Wine.
 windows:

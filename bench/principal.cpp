@@ -15,6 +15,16 @@
 
 namespace {
 
+// A run that measured nothing: Google Benchmark 1.7 marks it error_occurred, 1.8 and later
+// skipped. The first overload is preferred where both would compile.
+template <typename R> auto sans_mesure(const R &r, int) -> decltype(static_cast<bool>(r.skipped)) {
+    return static_cast<bool>(r.skipped);
+}
+template <typename R>
+auto sans_mesure(const R &r, long) -> decltype(static_cast<bool>(r.error_occurred)) {
+    return r.error_occurred;
+}
+
 struct mesure {
     double secondes;
     double allocations;
@@ -29,7 +39,7 @@ class rapport : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &r : runs) {
-            if (r.error_occurred)
+            if (sans_mesure(r, 0))
                 continue;
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
                 continue;

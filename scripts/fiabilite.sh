@@ -8,7 +8,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh || exit 1
+bash scripts/install-deps.sh visionneuse tests fiabilite || exit 1
 coeurs=$(nproc 2>/dev/null || echo 2)
 fuzz_secondes=${OBJET3D_FUZZ_SECONDES:-60}
 debut_total=$SECONDS
@@ -48,12 +48,33 @@ sanitizers() {
     -j "$coeurs" -L '^e2e$' || return 1
 }
 
+# The clang that links a libFuzzer target: the unversioned one where it is installed, else the
+# newest versioned one (clang 14 to 19 build it).
+clang_fuzz() {
+  local essai=build-fuzz/essai-clang candidat
+  mkdir -p build-fuzz
+  printf '%s\n' 'extern "C" int LLVMFuzzerTestOneInput(const char *, unsigned long) { return 0; }' \
+    >"$essai.cpp"
+  for candidat in clang++ $(compgen -c clang++- | grep -E '^clang\+\+-[0-9]+$' | sort -t- -k2 -rn); do
+    if command -v "$candidat" >/dev/null &&
+      "$candidat" -fsanitize=fuzzer,address,undefined "$essai.cpp" -o "$essai" 2>/dev/null; then
+      echo "$candidat"
+      return 0
+    fi
+  done
+  echo "fuzz: no clang++ here links -fsanitize=fuzzer (scripts/install-deps.sh fiabilite)" >&2
+  return 1
+}
+
 memcheck() {
   bash scripts/valgrind.sh build-valgrind
 }
 
 fuzz() {
-  CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOBJET3D_FUZZ=ON \
+  local clang
+  clang=$(clang_fuzz) || return 1
+  echo "fuzz: $clang, $("$clang" --version | head -n1)"
+  CXX=$clang cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOBJET3D_FUZZ=ON \
     -DOBJET3D_TESTS=OFF -DOBJET3D_BENCH=OFF -DOBJET3D_WERROR=ON >/dev/null || return 1
   cmake --build build-fuzz -j "$coeurs" --target fuzz_lire_points || return 1
   # What the run adds goes to a corpus of its own; the committed one is only read.

@@ -23,8 +23,7 @@ for a in "$@"; do
   esac
 done
 case $arch in
-  x86_64) paquet_gxx=g++-mingw-w64-x86-64-posix ;;
-  i686) paquet_gxx=g++-mingw-w64-i686-posix ;;
+  x86_64 | i686) ;;
   *) echo "OBJET3D_WINDOWS_ARCH is x86_64 or i686, not $arch" >&2; exit 2 ;;
 esac
 triplet=$arch-w64-mingw32
@@ -33,26 +32,11 @@ mkdir -p "$build"
 etape() { printf '\n== %s\n' "$*"; }
 
 # --- What this build needs, installed only when missing -------------------------------------
-paquets=(
-  "$paquet_gxx" cmake make pkg-config dpkg-dev xz-utils zip unzip googletest
-  wine wine64
-)
-if [ $tests -eq 1 ]; then
-  # The host side of the Wine checks: an X server, XTest keys, captures, GoogleTest.
-  paquets+=(g++ libgtest-dev xvfb xdotool x11-apps)
-fi
-manquants=()
-for p in "${paquets[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || manquants+=("$p")
-done
-if [ ${#manquants[@]} -gt 0 ]; then
-  etape "installing: ${manquants[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get -o DPkg::Lock::Timeout=900 update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y \
-    --no-install-recommends "${manquants[@]}"
-fi
+groupes=(windows)
+[ "$arch" = i686 ] && groupes+=(windows32)
+# The host side of the Wine checks: an X server, XTest keys, captures, GoogleTest.
+[ $tests -eq 1 ] && groupes+=(visionneuse tests)
+bash scripts/install-deps.sh "${groupes[@]}"
 
 # --- SDL 1.2 for Windows, from Debian's source package, once ---------------------------------
 sdl=$build/sdl-$arch

@@ -202,7 +202,9 @@ TEST_F(Matrice, AssignmentCopiesAndSelfAssignmentKeeps) {
     matrice b;
     b = a;
     EXPECT_TRUE(b == a);
-    matrice &r = (b = b);
+    // Through a second name, so that clang does not reject the self-assignment it is meant to be.
+    const matrice &meme = b;
+    matrice &r = (b = meme);
     EXPECT_EQ(&r, &b);
     EXPECT_TRUE(b == quelconque());
 }
