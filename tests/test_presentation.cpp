@@ -1,4 +1,5 @@
 #include "main.h"
+#include "variables.h"
 
 #include <gtest/gtest.h>
 
@@ -35,21 +36,20 @@ class Presentation : public ::testing::TestWithParam<cas_presentation> {
   protected:
     void TearDown() override {
         for (const char *v : VARIABLES)
-            unsetenv(v);
+            poser_variable(v, nullptr);
     }
 };
 
 TEST_P(Presentation, TheUsersChoiceWinsElseSoftwareAndNearest) {
     const cas_presentation &c = GetParam();
     for (int i = 0; i < 4; i++) {
-        if (c.avant[i] != nullptr)
-            setenv(VARIABLES[i], c.avant[i], 1);
-        else
-            unsetenv(VARIABLES[i]);
+        poser_variable(VARIABLES[i], c.avant[i]);
+        if (c.avant[i] != nullptr && std::getenv(VARIABLES[i]) == nullptr)
+            GTEST_SKIP() << "this system holds no variable with an empty value";
     }
     choisir_presentation();
     for (int i = 0; i < 4; i++) {
-        const char *v = std::getenv(VARIABLES[i]);
+        const char *v = SDL_getenv(VARIABLES[i]); // where SDL itself reads them
         if (c.apres[i] == nullptr)
             EXPECT_EQ(v, nullptr) << VARIABLES[i] << "=" << v;
         else
