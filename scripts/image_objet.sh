@@ -23,13 +23,7 @@ if [ ! -f "$modele" ]; then
 fi
 binaire=$(realpath "$build/objet3d")
 convertir=$(realpath "$build/tools/convertir_objet")
-for outil in Xvfb xdotool xwd convert compare identify; do
-  if ! command -v "$outil" >/dev/null; then
-    echo "$outil is missing: scripts/install-deps.sh installs it" >&2
-    exit 1
-  fi
-done
-
+source scripts/ecran_virtuel.sh
 tmp=$(mktemp -d)
 xvfb=""
 vue=""
@@ -46,41 +40,11 @@ mkdir "$tmp/travail"
 "$convertir" "$modele" "$tmp/travail/voiture1.txt"
 "$convertir" --modele 2 "$modele" "$tmp/travail/voiture2.txt"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -nocursor \
-  3>"$tmp/affichage" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 200); do
-  if [ "$(wc -l <"$tmp/affichage")" -ge 1 ]; then break; fi
-  sleep 0.05
-done
-if [ "$(wc -l <"$tmp/affichage")" -lt 1 ]; then
-  echo "Xvfb did not start" >&2
-  exit 1
-fi
-export DISPLAY=":$(head -n 1 "$tmp/affichage")"
-unset SDL_VIDEODRIVER WAYLAND_DISPLAY
-
-capture() { xwd -root -silent >"$1"; }
-
-# Polls until two captures three frames apart are the same, and the screen is lit.
-attendre_image_stable() {
-  capture "$tmp/a.xwd"
-  for _ in $(seq 400); do
-    sleep 0.12
-    capture "$tmp/b.xwd"
-    if [ "$(identify -format '%[max]' "$tmp/b.xwd")" != 0 ] &&
-      [ "$(compare -metric AE "$tmp/a.xwd" "$tmp/b.xwd" null: 2>&1)" = 0 ]; then
-      return 0
-    fi
-    mv "$tmp/b.xwd" "$tmp/a.xwd"
-  done
-  echo "the screen did not come to rest" >&2
-  exit 1
-}
+demarrer_xvfb
 
 (cd "$tmp/travail" && exec "$binaire") &
 vue=$!
-attendre_image_stable
+attendre_image_stable 400
 
 # Left held for about 2.6 s moves the selected cube some 260 units aside (4 units a frame); c
 # selects the sphere, which Right moves as far the other way; three more c come back to the
@@ -94,7 +58,7 @@ tenir Left 2.6
 xdotool key --delay 150 c
 tenir Right 2.6
 xdotool key --delay 150 c c c v v v
-attendre_image_stable
+attendre_image_stable 400
 scene="820x450+100+120"
 convert "$tmp/b.xwd" -crop "$scene" +repage "$tmp/vue.png"
 
@@ -110,7 +74,7 @@ for n in 1 2 3; do
   convert "$tmp/forme.xwd" -crop "$cube" +repage "$tmp/forme-$n.png"
   etapes+=("$tmp/forme-$n.png")
 done
-attendre_image_stable
+attendre_image_stable 400
 convert "$tmp/b.xwd" -crop "$scene" +repage "$tmp/fin.png"
 xdotool key Escape
 wait "$vue" || true

@@ -15,13 +15,7 @@ if [ ! -x "$build/objet3d" ]; then
   exit 1
 fi
 binaire=$(realpath "$build/objet3d")
-for outil in Xvfb xdotool xwd convert compare identify; do
-  if ! command -v "$outil" >/dev/null; then
-    echo "$outil is missing: scripts/install-deps.sh installs it" >&2
-    exit 1
-  fi
-done
-
+source scripts/ecran_virtuel.sh
 tmp=$(mktemp -d)
 xvfb=""
 vue=""
@@ -33,38 +27,7 @@ finir() {
 }
 trap finir EXIT
 
-# The server picks a free display itself and writes its number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -nocursor \
-  3>"$tmp/affichage" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 200); do
-  if [ "$(wc -l <"$tmp/affichage")" -ge 1 ]; then break; fi
-  sleep 0.05
-done
-if [ "$(wc -l <"$tmp/affichage")" -lt 1 ]; then
-  echo "Xvfb did not start" >&2
-  exit 1
-fi
-export DISPLAY=":$(head -n 1 "$tmp/affichage")"
-unset SDL_VIDEODRIVER WAYLAND_DISPLAY
-
-capture() { xwd -root -silent >"$1"; }
-
-# Polls until two captures three frames apart are the same, and the screen is lit.
-attendre_image_stable() {
-  capture "$tmp/a.xwd"
-  for _ in $(seq 100); do
-    sleep 0.12
-    capture "$tmp/b.xwd"
-    if [ "$(identify -format '%[max]' "$tmp/b.xwd")" != 0 ] &&
-      [ "$(compare -metric AE "$tmp/a.xwd" "$tmp/b.xwd" null: 2>&1)" = 0 ]; then
-      return 0
-    fi
-    mv "$tmp/b.xwd" "$tmp/a.xwd"
-  done
-  echo "the screen did not come to rest" >&2
-  exit 1
-}
+demarrer_xvfb
 
 lancer() {
   rm -rf "$tmp/travail"
