@@ -1,6 +1,7 @@
 // The viewer and its display: what it does when the display goes away, when there is none,
 // how it leaves on its own fatal paths, and how it looks on a screen larger than its own.
 
+#include "prechargement.h"
 #include "scenario.h"
 
 #include <algorithm>
@@ -142,20 +143,29 @@ void PrintTo(const sortie_de_vue &s, std::ostream *os) {
 class VisionneuseRendSonAffichage : public scenario,
                                     public ::testing::WithParamInterface<sortie_de_vue> {};
 
-// However the viewer leaves, SDL is shut down on the way, so that a full-screen mode is undone.
-TEST_P(VisionneuseRendSonAffichage, ShutsSdlDownOnItsWayOut) {
-    const sortie_de_vue &c = GetParam();
-    std::string temoin = racine + "/quitter.txt";
-    variables env = x->env();
-    env.push_back({"LD_PRELOAD", OBJET3D_TEMOIN_QUITTER});
-    env.push_back({"OBJET3D_QUITTER", temoin});
-    // The preload comes before the sanitizer's runtime; the run's own options are kept.
+// The stand-in that counts SDL_Quit, preloaded in front of SDL with its announcement file, and
+// the run's sanitizer options kept: the preload comes before the sanitizer's runtime.
+variables avec_temoin(variables env, const std::string &bibliotheque, const std::string &racine) {
+    env.push_back({"LD_PRELOAD", bibliotheque});
+    env.push_back({"OBJET3D_QUITTER", racine + "/quitter.txt"});
+    env.push_back({"OBJET3D_ANNONCE", racine + "/annonce.txt"});
     const char *options = std::getenv("ASAN_OPTIONS");
     env.push_back({"ASAN_OPTIONS",
                    std::string(options != nullptr ? options : "") + ":verify_asan_link_order=0"});
+    return env;
+}
+
+// However the viewer leaves, SDL is shut down on the way, so that a full-screen mode is undone.
+TEST_P(VisionneuseRendSonAffichage, ShutsSdlDownOnItsWayOut) {
+    const sortie_de_vue &c = GetParam();
+    lien_prechargeable temoin(OBJET3D_TEMOIN_QUITTER);
+    ASSERT_EQ(temoin.raison, "");
     if (c.absent_au_depart != nullptr)
         std::filesystem::remove(travail + "/" + c.absent_au_depart);
-    lancer(env);
+    lancer(avec_temoin(x->env(), temoin.chemin, racine));
+    ASSERT_TRUE(annonce_vue(racine + "/annonce.txt", *vue, 3000ms))
+        << "the loader did not load the stand-in " << temoin.chemin
+        << " from LD_PRELOAD; the viewer's standard error: \"" << erreur() << "\"";
     if (c.touche != nullptr) {
         premiere_image();
         if (c.absent_ensuite != nullptr)
@@ -165,7 +175,7 @@ TEST_P(VisionneuseRendSonAffichage, ShutsSdlDownOnItsWayOut) {
     std::optional<int> statut = vue->attendre(15000ms);
     ASSERT_TRUE(statut) << "still running";
     EXPECT_EQ(*statut, c.statut) << erreur();
-    std::ifstream f(temoin);
+    std::ifstream f(racine + "/quitter.txt");
     std::string ligne;
     EXPECT_TRUE(std::getline(f, ligne)) << "SDL_Quit was not called";
 }
@@ -176,6 +186,45 @@ INSTANTIATE_TEST_SUITE_P(
                       sortie_de_vue{"NoCarAtReset", nullptr, "voiture1.txt", "KP_0", 1},
                       sortie_de_vue{"Escape", nullptr, nullptr, "Escape", 0}),
     [](const ::testing::TestParamInfo<sortie_de_vue> &i) { return std::string(i.param.nom); });
+
+struct chemin_de_temoin {
+    const char *nom;
+    bool par_un_lien; // through lien_prechargeable, or the library's own path
+    bool charge;      // what the announcement must then say
+};
+
+void PrintTo(const chemin_de_temoin &c, std::ostream *os) {
+    *os << c.nom;
+}
+
+class TemoinDansUnDossierAvecEspaces : public scenario,
+                                       public ::testing::WithParamInterface<chemin_de_temoin> {};
+
+// The stand-in copied into a folder named as a user's checkout may be: its own path, split by
+// the loader, is refused and the announcement tells so; the link is taken.
+TEST_P(TemoinDansUnDossierAvecEspaces, IsLoadedThroughTheLinkAndItsRefusalIsSeen) {
+    const chemin_de_temoin &c = GetParam();
+    std::filesystem::path dossier =
+        std::filesystem::path(racine) / "Mes projets" / "\xc3\xa9t\xc3\xa9:b";
+    std::filesystem::create_directories(dossier);
+    std::filesystem::path copie = dossier / "libtemoin_quitter.so";
+    std::filesystem::copy_file(OBJET3D_TEMOIN_QUITTER, copie);
+    lien_prechargeable lien(copie.string());
+    ASSERT_EQ(lien.raison, "");
+    EXPECT_EQ(lien.chemin.find_first_of(" :"), std::string::npos) << lien.chemin;
+    // Without its cars the viewer ends at start-up, its preloads loaded or not.
+    std::filesystem::remove(travail + "/voiture1.txt");
+    lancer(avec_temoin(x->env(), c.par_un_lien ? lien.chemin : copie.string(), racine));
+    EXPECT_EQ(annonce_vue(racine + "/annonce.txt", *vue, 3000ms), c.charge) << erreur();
+    EXPECT_EQ(vue->attendre(15000ms), std::optional<int>(1)) << erreur();
+}
+
+INSTANTIATE_TEST_SUITE_P(Chemins, TemoinDansUnDossierAvecEspaces,
+                         ::testing::Values(chemin_de_temoin{"OwnPathIsRefused", false, false},
+                                           chemin_de_temoin{"LinkIsTaken", true, true}),
+                         [](const ::testing::TestParamInfo<chemin_de_temoin> &i) {
+                             return std::string(i.param.nom);
+                         });
 
 // A full-HD screen under a window manager: the compatibility layer scales the 1024 x 768
 // picture to the screen's height, 1440 x 1080, centred between black bars.
