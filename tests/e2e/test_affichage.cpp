@@ -234,7 +234,7 @@ class VisionneuseGrandEcran : public scenario {
     void SetUp() override {
         scenario::SetUp();
         if (!HasFatalFailure())
-            x->gerer_fenetres();
+            x->gerer_fenetres(racine + "/openbox-pret");
     }
 };
 
