@@ -73,10 +73,16 @@ INSTANTIATE_TEST_SUITE_P(
                             [](serveur_x &x) { ASSERT_TRUE(x.tuer_client(TITRE)); }}),
     [](const ::testing::TestParamInfo<perte> &i) { return std::string(i.param.nom); });
 
+// Why the classic SDL 1.2 shows what a case looks for differently.
+const char *SANS_ECRAN_CLASSIQUE = "the classic SDL 1.2 runs on a terminal driver of its own "
+                                   "(aalib, caca) when no display answers";
+const char *SANS_OFFSCREEN_CLASSIQUE = "the classic SDL 1.2 has no offscreen driver";
+
 struct sans_ecran {
     const char *nom;
     std::function<variables()> env; // the viewer's environment, with no display reachable
     bool tourne;                    // a driver asked for by name runs unseen, as asked
+    const char *pas_en_classique;   // why the case does not hold on the classic SDL, or nullptr
 };
 
 void PrintTo(const sans_ecran &s, std::ostream *os) {
@@ -87,6 +93,8 @@ class VisionneuseSansAffichage : public scenario,
                                  public ::testing::WithParamInterface<sans_ecran> {};
 
 TEST_P(VisionneuseSansAffichage, FailsAtOnceUnlessADriverWasAskedFor) {
+    if (OBJET3D_SDL_CLASSIQUE && GetParam().pas_en_classique != nullptr)
+        GTEST_SKIP() << GetParam().pas_en_classique;
     lancer(GetParam().env());
     std::optional<int> statut = vue->attendre(1000ms);
     if (GetParam().tourne) {
@@ -105,27 +113,28 @@ TEST_P(VisionneuseSansAffichage, FailsAtOnceUnlessADriverWasAskedFor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cas, VisionneuseSansAffichage,
-    ::testing::Values(sans_ecran{"NoDisplayNoDriver", [] { return variables{}; }, false},
+    ::testing::Values(sans_ecran{"NoDisplayNoDriver", [] { return variables{}; }, false,
+                                 SANS_ECRAN_CLASSIQUE},
                       sans_ecran{"EmptyDriver",
                                  [] {
                                      return variables{{"SDL_VIDEODRIVER", ""}};
                                  },
-                                 false},
+                                 false, SANS_ECRAN_CLASSIQUE},
                       sans_ecran{"DisplayWithNoServer",
                                  [] {
                                      return variables{{"DISPLAY", affichage_sans_serveur()}};
                                  },
-                                 false},
+                                 false, SANS_ECRAN_CLASSIQUE},
                       sans_ecran{"OffscreenAskedFor",
                                  [] {
                                      return variables{{"SDL_VIDEODRIVER", "offscreen"}};
                                  },
-                                 true},
+                                 true, SANS_OFFSCREEN_CLASSIQUE},
                       sans_ecran{"DummyAskedFor",
                                  [] {
                                      return variables{{"SDL_VIDEODRIVER", "dummy"}};
                                  },
-                                 true}),
+                                 true, nullptr}),
     [](const ::testing::TestParamInfo<sans_ecran> &i) { return std::string(i.param.nom); });
 
 struct sortie_de_vue {
@@ -243,6 +252,9 @@ const double ECHELLE = 1080.0 / 768.0;
 const int BANDE = (GRANDE_LARGEUR - 1440) / 2;
 
 TEST_F(VisionneuseGrandEcran, PointsStaySharpCentredBetweenBlackBars) {
+    if (OBJET3D_SDL_CLASSIQUE)
+        GTEST_SKIP() << "the classic SDL 1.2 does not scale a full-screen surface to a larger "
+                        "screen";
     lancer();
     image ecran = premiere_image();
     ASSERT_EQ(ecran.largeur, GRANDE_LARGEUR);
