@@ -1,6 +1,7 @@
 // The viewer and its display: what it does when the display goes away, when there is none,
 // how it leaves on its own fatal paths, and how it looks on a screen larger than its own.
 
+#include "prechargement.h"
 #include "scenario.h"
 
 #include <algorithm>
@@ -72,10 +73,16 @@ INSTANTIATE_TEST_SUITE_P(
                             [](serveur_x &x) { ASSERT_TRUE(x.tuer_client(TITRE)); }}),
     [](const ::testing::TestParamInfo<perte> &i) { return std::string(i.param.nom); });
 
+// Why the classic SDL 1.2 shows what a case looks for differently.
+const char *SANS_ECRAN_CLASSIQUE = "the classic SDL 1.2 runs on a terminal driver of its own "
+                                   "(aalib, caca) when no display answers";
+const char *SANS_OFFSCREEN_CLASSIQUE = "the classic SDL 1.2 has no offscreen driver";
+
 struct sans_ecran {
     const char *nom;
     std::function<variables()> env; // the viewer's environment, with no display reachable
     bool tourne;                    // a driver asked for by name runs unseen, as asked
+    const char *pas_en_classique;   // why the case does not hold on the classic SDL, or nullptr
 };
 
 void PrintTo(const sans_ecran &s, std::ostream *os) {
@@ -86,6 +93,8 @@ class VisionneuseSansAffichage : public scenario,
                                  public ::testing::WithParamInterface<sans_ecran> {};
 
 TEST_P(VisionneuseSansAffichage, FailsAtOnceUnlessADriverWasAskedFor) {
+    if (OBJET3D_SDL_CLASSIQUE && GetParam().pas_en_classique != nullptr)
+        GTEST_SKIP() << GetParam().pas_en_classique;
     lancer(GetParam().env());
     std::optional<int> statut = vue->attendre(1000ms);
     if (GetParam().tourne) {
@@ -104,27 +113,28 @@ TEST_P(VisionneuseSansAffichage, FailsAtOnceUnlessADriverWasAskedFor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cas, VisionneuseSansAffichage,
-    ::testing::Values(sans_ecran{"NoDisplayNoDriver", [] { return variables{}; }, false},
+    ::testing::Values(sans_ecran{"NoDisplayNoDriver", [] { return variables{}; }, false,
+                                 SANS_ECRAN_CLASSIQUE},
                       sans_ecran{"EmptyDriver",
                                  [] {
                                      return variables{{"SDL_VIDEODRIVER", ""}};
                                  },
-                                 false},
+                                 false, SANS_ECRAN_CLASSIQUE},
                       sans_ecran{"DisplayWithNoServer",
                                  [] {
                                      return variables{{"DISPLAY", affichage_sans_serveur()}};
                                  },
-                                 false},
+                                 false, SANS_ECRAN_CLASSIQUE},
                       sans_ecran{"OffscreenAskedFor",
                                  [] {
                                      return variables{{"SDL_VIDEODRIVER", "offscreen"}};
                                  },
-                                 true},
+                                 true, SANS_OFFSCREEN_CLASSIQUE},
                       sans_ecran{"DummyAskedFor",
                                  [] {
                                      return variables{{"SDL_VIDEODRIVER", "dummy"}};
                                  },
-                                 true}),
+                                 true, nullptr}),
     [](const ::testing::TestParamInfo<sans_ecran> &i) { return std::string(i.param.nom); });
 
 struct sortie_de_vue {
@@ -142,20 +152,29 @@ void PrintTo(const sortie_de_vue &s, std::ostream *os) {
 class VisionneuseRendSonAffichage : public scenario,
                                     public ::testing::WithParamInterface<sortie_de_vue> {};
 
-// However the viewer leaves, SDL is shut down on the way, so that a full-screen mode is undone.
-TEST_P(VisionneuseRendSonAffichage, ShutsSdlDownOnItsWayOut) {
-    const sortie_de_vue &c = GetParam();
-    std::string temoin = racine + "/quitter.txt";
-    variables env = x->env();
-    env.push_back({"LD_PRELOAD", OBJET3D_TEMOIN_QUITTER});
-    env.push_back({"OBJET3D_QUITTER", temoin});
-    // The preload comes before the sanitizer's runtime; the run's own options are kept.
+// The stand-in that counts SDL_Quit, preloaded in front of SDL with its announcement file, and
+// the run's sanitizer options kept: the preload comes before the sanitizer's runtime.
+variables avec_temoin(variables env, const std::string &bibliotheque, const std::string &racine) {
+    env.push_back({"LD_PRELOAD", bibliotheque});
+    env.push_back({"OBJET3D_QUITTER", racine + "/quitter.txt"});
+    env.push_back({"OBJET3D_ANNONCE", racine + "/annonce.txt"});
     const char *options = std::getenv("ASAN_OPTIONS");
     env.push_back({"ASAN_OPTIONS",
                    std::string(options != nullptr ? options : "") + ":verify_asan_link_order=0"});
+    return env;
+}
+
+// However the viewer leaves, SDL is shut down on the way, so that a full-screen mode is undone.
+TEST_P(VisionneuseRendSonAffichage, ShutsSdlDownOnItsWayOut) {
+    const sortie_de_vue &c = GetParam();
+    lien_prechargeable temoin(OBJET3D_TEMOIN_QUITTER);
+    ASSERT_EQ(temoin.raison, "");
     if (c.absent_au_depart != nullptr)
         std::filesystem::remove(travail + "/" + c.absent_au_depart);
-    lancer(env);
+    lancer(avec_temoin(x->env(), temoin.chemin, racine));
+    ASSERT_TRUE(annonce_vue(racine + "/annonce.txt", *vue, 3000ms))
+        << "the loader did not load the stand-in " << temoin.chemin
+        << " from LD_PRELOAD; the viewer's standard error: \"" << erreur() << "\"";
     if (c.touche != nullptr) {
         premiere_image();
         if (c.absent_ensuite != nullptr)
@@ -165,7 +184,7 @@ TEST_P(VisionneuseRendSonAffichage, ShutsSdlDownOnItsWayOut) {
     std::optional<int> statut = vue->attendre(15000ms);
     ASSERT_TRUE(statut) << "still running";
     EXPECT_EQ(*statut, c.statut) << erreur();
-    std::ifstream f(temoin);
+    std::ifstream f(racine + "/quitter.txt");
     std::string ligne;
     EXPECT_TRUE(std::getline(f, ligne)) << "SDL_Quit was not called";
 }
@@ -177,6 +196,45 @@ INSTANTIATE_TEST_SUITE_P(
                       sortie_de_vue{"Escape", nullptr, nullptr, "Escape", 0}),
     [](const ::testing::TestParamInfo<sortie_de_vue> &i) { return std::string(i.param.nom); });
 
+struct chemin_de_temoin {
+    const char *nom;
+    bool par_un_lien; // through lien_prechargeable, or the library's own path
+    bool charge;      // what the announcement must then say
+};
+
+void PrintTo(const chemin_de_temoin &c, std::ostream *os) {
+    *os << c.nom;
+}
+
+class TemoinDansUnDossierAvecEspaces : public scenario,
+                                       public ::testing::WithParamInterface<chemin_de_temoin> {};
+
+// The stand-in copied into a folder named as a user's checkout may be: its own path, split by
+// the loader, is refused and the announcement tells so; the link is taken.
+TEST_P(TemoinDansUnDossierAvecEspaces, IsLoadedThroughTheLinkAndItsRefusalIsSeen) {
+    const chemin_de_temoin &c = GetParam();
+    std::filesystem::path dossier =
+        std::filesystem::path(racine) / "Mes projets" / "\xc3\xa9t\xc3\xa9:b";
+    std::filesystem::create_directories(dossier);
+    std::filesystem::path copie = dossier / "libtemoin_quitter.so";
+    std::filesystem::copy_file(OBJET3D_TEMOIN_QUITTER, copie);
+    lien_prechargeable lien(copie.string());
+    ASSERT_EQ(lien.raison, "");
+    EXPECT_EQ(lien.chemin.find_first_of(" :"), std::string::npos) << lien.chemin;
+    // Without its cars the viewer ends at start-up, its preloads loaded or not.
+    std::filesystem::remove(travail + "/voiture1.txt");
+    lancer(avec_temoin(x->env(), c.par_un_lien ? lien.chemin : copie.string(), racine));
+    EXPECT_EQ(annonce_vue(racine + "/annonce.txt", *vue, 3000ms), c.charge) << erreur();
+    EXPECT_EQ(vue->attendre(15000ms), std::optional<int>(1)) << erreur();
+}
+
+INSTANTIATE_TEST_SUITE_P(Chemins, TemoinDansUnDossierAvecEspaces,
+                         ::testing::Values(chemin_de_temoin{"OwnPathIsRefused", false, false},
+                                           chemin_de_temoin{"LinkIsTaken", true, true}),
+                         [](const ::testing::TestParamInfo<chemin_de_temoin> &i) {
+                             return std::string(i.param.nom);
+                         });
+
 // A full-HD screen under a window manager: the compatibility layer scales the 1024 x 768
 // picture to the screen's height, 1440 x 1080, centred between black bars.
 class VisionneuseGrandEcran : public scenario {
@@ -185,7 +243,7 @@ class VisionneuseGrandEcran : public scenario {
     void SetUp() override {
         scenario::SetUp();
         if (!HasFatalFailure())
-            x->gerer_fenetres();
+            x->gerer_fenetres(racine + "/openbox-pret");
     }
 };
 
@@ -194,6 +252,9 @@ const double ECHELLE = 1080.0 / 768.0;
 const int BANDE = (GRANDE_LARGEUR - 1440) / 2;
 
 TEST_F(VisionneuseGrandEcran, PointsStaySharpCentredBetweenBlackBars) {
+    if (OBJET3D_SDL_CLASSIQUE)
+        GTEST_SKIP() << "the classic SDL 1.2 does not scale a full-screen surface to a larger "
+                        "screen";
     lancer();
     image ecran = premiere_image();
     ASSERT_EQ(ecran.largeur, GRANDE_LARGEUR);

@@ -174,19 +174,43 @@ variables serveur_x::env() const {
     return {{"DISPLAY", affichage}};
 }
 
-// openbox sets _NET_SUPPORTING_WM_CHECK on the root window once it manages the screen.
-void serveur_x::gerer_fenetres() {
-    gestionnaire = new processus({OBJET3D_OPENBOX, "--sm-disable"}, env(), ".", -1, -1, SIGTERM);
+namespace {
+
+// A word for the start-up command, which openbox splits as a shell would.
+std::string entre_apostrophes(const std::string &mot) {
+    std::string r = "'";
+    for (char c : mot)
+        r += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return r + "'";
+}
+
+bool existe(const std::string &chemin) {
+    return access(chemin.c_str(), F_OK) == 0;
+}
+
+} // namespace
+
+// openbox takes the screen (and sets _NET_SUPPORTING_WM_CHECK) before it has read its
+// configuration and theme. A window mapped in that time is lost: openbox moves the request
+// into its own queue while it starts, and its main loop only wakes for events still unread on
+// the connection, so the request waits for whatever next event the server sends it, which on
+// an idle virtual screen never comes, and SDL waits for its window forever. The start-up
+// command runs once openbox is ready to take requests, just before its main loop.
+void serveur_x::gerer_fenetres(const std::string &pret) {
+    std::remove(pret.c_str());
+    gestionnaire = new processus(
+        {OBJET3D_OPENBOX, "--sm-disable", "--startup", "touch " + entre_apostrophes(pret)}, env(),
+        ".", -1, -1, SIGTERM);
     auto fin = horloge::now() + millisecondes(10000);
     while (horloge::now() < fin) {
         if (!gestionnaire->vivant())
             throw std::runtime_error(std::string("openbox ended at once (") + OBJET3D_OPENBOX +
                                      ")");
-        if (gere())
+        if (existe(pret))
             return;
         std::this_thread::sleep_for(millisecondes(20));
     }
-    throw std::runtime_error("openbox does not manage " + affichage + " after 10 s");
+    throw std::runtime_error("openbox has not started on " + affichage + " after 10 s");
 }
 
 // xwd is retried a couple of times before the capture counts as failed, so that one hiccup of
@@ -285,22 +309,6 @@ std::vector<std::pair<Window, std::string>> fenetres(Display *d) {
 
 } // namespace
 
-bool serveur_x::gere() {
-    connexion c(affichage);
-    Atom verif = XInternAtom(c.d, "_NET_SUPPORTING_WM_CHECK", True);
-    if (verif == None)
-        return false;
-    Atom type;
-    int format;
-    unsigned long n = 0, reste = 0;
-    unsigned char *valeur = nullptr;
-    XGetWindowProperty(c.d, DefaultRootWindow(c.d), verif, 0, 1, False, AnyPropertyType, &type,
-                       &format, &n, &reste, &valeur);
-    if (valeur != nullptr)
-        XFree(valeur);
-    return n > 0;
-}
-
 bool serveur_x::tuer_client(const std::string &titre) {
     connexion c(affichage);
     for (const auto &f : fenetres(c.d)) {
@@ -348,10 +356,6 @@ std::vector<std::string> serveur_x::titres() {
 }
 
 bool serveur_x::demander_fermeture(const std::string &) {
-    throw std::runtime_error("built without Xlib (libx11-dev)");
-}
-
-bool serveur_x::gere() {
     throw std::runtime_error("built without Xlib (libx11-dev)");
 }
 

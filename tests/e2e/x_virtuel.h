@@ -46,8 +46,9 @@ class serveur_x {
     explicit serveur_x(const std::string &journal, const std::string &taille = "1024x768");
     ~serveur_x();
 
-    // Starts openbox on it and returns once it manages the screen.
-    void gerer_fenetres();
+    // Starts openbox on it and returns once its start-up is over, as its start-up command
+    // makes the file `pret`.
+    void gerer_fenetres(const std::string &pret);
     // Ends the server at once, as a crash or a logout does.
     void arreter(int signal);
 
@@ -65,7 +66,6 @@ class serveur_x {
     bool tuer_client(const std::string &titre);
 
   private:
-    bool gere(); // a window manager has taken the screen
     processus *xvfb = nullptr;
     processus *gestionnaire = nullptr;
 };
