@@ -67,9 +67,16 @@ serveur() { # WIDTHxHEIGHT: a fresh Xvfb, with openbox on screens larger than th
   [ -s "$tmp/affichage" ] || { echo "presentation: Xvfb did not start" >&2; exit 1; }
   export DISPLAY=":$(tr -d '[:space:]' <"$tmp/affichage")"
   if [ "$1" != 1024x768 ] && [ -n "$gestionnaire" ]; then
-    "$gestionnaire" --sm-disable >/dev/null 2>&1 &
+    # openbox runs its start-up command once it has loaded its settings and entered its main
+    # loop: a window mapped before then may wait, unmanaged, until some later event.
+    rm -f "$tmp/wm-pret"
+    "$gestionnaire" --sm-disable --startup "touch '$tmp/wm-pret'" >/dev/null 2>&1 &
     wm=$!
-    sleep 1
+    for _ in $(seq 200); do
+      [ -e "$tmp/wm-pret" ] && break
+      sleep 0.05
+    done
+    [ -e "$tmp/wm-pret" ] || { echo "presentation: openbox did not start" >&2; exit 1; }
   fi
 }
 

@@ -8,15 +8,17 @@ if(NOT EXISTS ${OBJET3D_SDL_WINDOWS}/lib/libSDLmain.a)
   message(FATAL_ERROR "no libSDLmain.a in ${OBJET3D_SDL_WINDOWS}/lib (scripts/windows.sh builds it)")
 endif()
 # ld orders the import tables by the paths of the import libraries, so an absolute path to SDL's
-# would make the exe's bytes depend on where the clone is. Found through a path relative to the
-# build folder, where the viewer is linked, it sorts the same everywhere; programs linked from
-# folders below it find SDL through the absolute path that follows.
+# would make the exe's bytes depend on where the clone is. The viewer, linked in the build
+# folder, finds it through a path relative to that folder and sorts the same everywhere; the
+# other programs, linked from folders below, name the import library by its whole path, which
+# CMake quotes (a -L flag with a space in it would not be).
 if(NOT TARGET PkgConfig::SDL)
   message(FATAL_ERROR "SDL for Windows is found through its sdl.pc (PKG_CONFIG_LIBDIR)")
 endif()
 file(RELATIVE_PATH OBJET3D_SDL_RELATIF ${CMAKE_BINARY_DIR} ${OBJET3D_SDL_WINDOWS}/lib)
+set(visionneuse "$<STREQUAL:$<TARGET_PROPERTY:NAME>,objet3d>")
 set_target_properties(PkgConfig::SDL PROPERTIES INTERFACE_LINK_LIBRARIES
-  "-L${OBJET3D_SDL_RELATIF};-L${OBJET3D_SDL_WINDOWS}/lib;-l:libSDL.dll.a")
+  "$<${visionneuse}:-L${OBJET3D_SDL_RELATIF}>;$<${visionneuse}:-l:libSDL.dll.a>;$<$<NOT:${visionneuse}>:${OBJET3D_SDL_WINDOWS}/lib/libSDL.dll.a>")
 target_link_libraries(objet3d PRIVATE -lmingw32 -lSDLmain objet3d_sdl -mwindows)
 
 # SDL.dll goes beside every program of the build that needs it, so that they run in place.

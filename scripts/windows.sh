@@ -41,14 +41,9 @@ bash scripts/install-deps.sh "${groupes[@]}"
 # --- SDL 1.2 for Windows, from Debian's source package, once ---------------------------------
 sdl=$build/sdl-$arch
 prefixe=$sdl/prefixe
-# The C library of the compiler goes in statically: SDL.dll then needs only Windows' own DLLs.
-# No link time stamps and no build folder in the file names it keeps (its asserts name their
-# source files), so that SDL.dll comes out the same at every build, wherever it is made. SDL is
-# built again when this recipe changes.
 cc_sdl="$triplet-gcc-posix -static-libgcc"
-cflags_sdl="-g -O2 -ffile-prefix-map=$build=build-windows"
 ld_sdl="-Wl,--no-insert-timestamp"
-recette="CC=$cc_sdl CFLAGS=$cflags_sdl LDFLAGS=$ld_sdl"
+recette="CC=$cc_sdl CFLAGS=-g -O2 -ffile-prefix-map=BUILD=build-windows LDFLAGS=$ld_sdl"
 if [ ! -f "$prefixe/lib/pkgconfig/sdl.pc" ] || [ ! -f "$prefixe/bin/SDL.dll" ] ||
   [ "$(cat "$sdl/recette" 2>/dev/null)" != "$recette" ]; then
   etape "SDL 1.2 for $triplet"
@@ -74,15 +69,31 @@ if [ ! -f "$prefixe/lib/pkgconfig/sdl.pc" ] || [ ! -f "$prefixe/bin/SDL.dll" ] |
     apt-get "${options[@]}" update
     (cd "$sources" && apt-get "${options[@]}" source libsdl1.2)
   fi
-  source_sdl=$(echo "$sources"/libsdl1.2-*/)
+  # SDL's configure and libtool refuse a folder whose path holds a space, as a user's clone
+  # may: SDL is built through a link to the build folder from a fresh folder under /tmp, and
+  # its sdl.pc then names the real place, spaces escaped as pkg-config and CMake read them.
+  atelier=$(mktemp -d /tmp/objet3d-sdl-XXXXXX)
+  ln -s "$build" "$atelier/b"
+  lien=$atelier/b/${sdl#"$build"/}
+  source_sdl=$(echo "$atelier/b/${sources#"$build"/}"/libsdl1.2-*/)
+  # The C library of the compiler goes in statically: SDL.dll then needs only Windows' own
+  # DLLs. No link time stamps and no build folder in the file names it keeps (its asserts name
+  # their source files), so that SDL.dll comes out the same at every build, wherever it is made.
+  # SDL is built again when this recipe changes.
+  cflags_sdl="-g -O2 -ffile-prefix-map=$atelier/b=build-windows"
   # Debian's sdl.pc names -lSDL alone, which is what the viewer's libraries and the tests link;
   # the viewer adds SDL's Windows start-up (-lmingw32 -lSDLmain -mwindows) itself.
   mkdir -p "$sdl/build"
-  (cd "$sdl/build" &&
-    "$source_sdl/configure" --host="$triplet" --prefix="$prefixe" \
+  (cd "$lien/build" &&
+    "$source_sdl/configure" --host="$triplet" --prefix="$lien/prefixe" \
       CC="$cc_sdl" CFLAGS="$cflags_sdl" LDFLAGS="$ld_sdl" >configure.log 2>&1 &&
     make -j"$jobs" >make.log 2>&1 && make install >install.log 2>&1) ||
-    { echo "SDL's build failed: see $sdl/build/*.log" >&2; exit 1; }
+    { rm -rf "$atelier"; echo "SDL's build failed: see $sdl/build/*.log" >&2; exit 1; }
+  rm -rf "$atelier"
+  pc=$prefixe/lib/pkgconfig/sdl.pc
+  PREFIXE=$(printf '%s' "$prefixe" | sed 's/[\\ ]/\\&/g') \
+    awk '/^prefix=/ { print "prefix=" ENVIRON["PREFIXE"]; next } { print }' "$pc" >"$pc.neuf"
+  mv "$pc.neuf" "$pc"
   echo "$recette" >"$sdl/recette"
 fi
 

@@ -81,7 +81,10 @@ void ecrire_fichier(const std::string &chemin, const std::string &texte) {
 
 void copier_voitures(const std::string &dossier) {
     for (const char *nom : {"voiture1.txt", "voiture2.txt"}) {
-        std::ifstream source(std::string(OBJET3D_DONNEES) + "/" + nom, std::ios::binary);
+        // UTF-8, as the clone's folder names may not be ASCII (Windows reads a plain string in
+        // its ANSI code page).
+        std::ifstream source(std::filesystem::u8path(std::string(OBJET3D_DONNEES) + "/" + nom),
+                             std::ios::binary);
         std::ostringstream contenu;
         contenu << source.rdbuf();
         ecrire_fichier(dossier + "/" + nom, contenu.str());
@@ -90,7 +93,7 @@ void copier_voitures(const std::string &dossier) {
 
 dans_dossier::dans_dossier(const std::string &dossier) {
     std::error_code e;
-    ancien = std::filesystem::current_path(e).string();
+    ancien = std::filesystem::current_path(e);
     std::filesystem::current_path(dossier, e);
     if (e)
         ADD_FAILURE() << "cannot enter " << dossier << ": " << e.message();
@@ -100,5 +103,5 @@ dans_dossier::~dans_dossier() {
     std::error_code e;
     std::filesystem::current_path(ancien, e);
     if (e)
-        ADD_FAILURE() << "cannot go back to " << ancien << ": " << e.message();
+        ADD_FAILURE() << "cannot go back to " << ancien.u8string() << ": " << e.message();
 }

@@ -3,6 +3,7 @@
 
 #include "main.h"
 
+#include <filesystem>
 #include <string>
 
 // Opens the viewer's screen once per test process, through the viewer's own start-up, on
@@ -45,7 +46,7 @@ class dans_dossier {
     dans_dossier &operator=(const dans_dossier &) = delete;
 
   private:
-    std::string ancien;
+    std::filesystem::path ancien; // kept as a path: a string would lose letters on Windows
 };
 
 #endif

@@ -60,18 +60,21 @@ std::string lire_texte(const fs::path &chemin) {
 }
 
 // The program and SDL.dll, or the stand-in in SDL.dll's place and the real one as SDLvrai.dll.
+// The build's paths are UTF-8, as the clone's folder names may not be ASCII: read as such, not
+// in Windows' ANSI code page.
 std::string copier_programme(const fs::path &dossier, const std::string &remplacant,
                              fs::path &exe) {
     const auto remplacer = fs::copy_options::overwrite_existing;
+    const fs::path programme = fs::u8path(OBJET3D_BINAIRE), sdl = fs::u8path(OBJET3D_SDL_DLL);
     std::error_code e;
-    exe = dossier / fs::path(OBJET3D_BINAIRE).filename();
-    fs::copy_file(OBJET3D_BINAIRE, exe, remplacer, e);
+    exe = dossier / programme.filename();
+    fs::copy_file(programme, exe, remplacer, e);
     if (!e && remplacant.empty())
-        fs::copy_file(OBJET3D_SDL_DLL, dossier / "SDL.dll", remplacer, e);
+        fs::copy_file(sdl, dossier / "SDL.dll", remplacer, e);
     if (!e && !remplacant.empty())
-        fs::copy_file(remplacant, dossier / "SDL.dll", remplacer, e);
+        fs::copy_file(fs::u8path(remplacant), dossier / "SDL.dll", remplacer, e);
     if (!e && !remplacant.empty())
-        fs::copy_file(OBJET3D_SDL_DLL, dossier / "SDLvrai.dll", remplacer, e);
+        fs::copy_file(sdl, dossier / "SDLvrai.dll", remplacer, e);
     for (const char *vieux : {"stdout.txt", "stderr.txt"})
         fs::remove(dossier / vieux);
     return e ? "cannot copy the viewer into " + dossier.string() + ": " + e.message() : "";
