@@ -1,5 +1,7 @@
 #include "processus.h"
 
+#include "lien_prechargeable.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -7,11 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -81,17 +84,6 @@ std::string surveiller(pid_t pid, const lancement &l, int &etat) {
     return "";
 }
 
-// The links made by a test program are removed when it ends.
-struct liens_faits {
-    std::vector<std::string> dossiers;
-    ~liens_faits() {
-        std::error_code e;
-        for (const std::string &d : dossiers)
-            std::filesystem::remove_all(d, e);
-    }
-};
-liens_faits liens;
-
 } // namespace
 
 issue_processus lancer_visionneuse(const lancement &l) {
@@ -115,16 +107,9 @@ bool prechargement_ld_preload() {
 std::string chemin_prechargeable(const std::string &bibliotheque) {
     if (bibliotheque.find_first_of(" \t\n:") == std::string::npos)
         return bibliotheque;
-    std::string dossier = "/tmp/objet3d-lien-XXXXXX";
-    if (mkdtemp(&dossier[0]) == nullptr) {
-        ADD_FAILURE() << "cannot make a folder under /tmp for a link to " << bibliotheque;
-        return bibliotheque;
-    }
-    liens.dossiers.push_back(dossier);
-    std::string lien = dossier + "/" + std::filesystem::path(bibliotheque).filename().string();
-    std::error_code e;
-    std::filesystem::create_symlink(bibliotheque, lien, e);
-    if (e)
-        ADD_FAILURE() << "cannot link " << lien << " to " << bibliotheque << ": " << e.message();
-    return lien;
+    static std::vector<std::unique_ptr<lien_prechargeable>> liens; // kept to the program's end
+    liens.push_back(std::make_unique<lien_prechargeable>(bibliotheque));
+    if (!liens.back()->raison.empty())
+        ADD_FAILURE() << liens.back()->raison;
+    return liens.back()->chemin;
 }
