@@ -52,6 +52,14 @@ finir() {
 }
 trap finir EXIT
 
+attendre_que() { # COMMAND...: true once it holds, false after 10 s
+  for _ in $(seq 200); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
 serveur() { # WIDTHxHEIGHT: a fresh Xvfb, with openbox on screens larger than the viewer's
   arreter "$wm"
   arreter "$xvfb"
@@ -60,11 +68,7 @@ serveur() { # WIDTHxHEIGHT: a fresh Xvfb, with openbox on screens larger than th
   Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset -nocursor \
     3>"$tmp/affichage" 2>/dev/null &
   xvfb=$!
-  for _ in $(seq 200); do
-    [ -s "$tmp/affichage" ] && break
-    sleep 0.05
-  done
-  [ -s "$tmp/affichage" ] || { echo "presentation: Xvfb did not start" >&2; exit 1; }
+  attendre_que test -s "$tmp/affichage" || { echo "presentation: Xvfb did not start" >&2; exit 1; }
   export DISPLAY=":$(tr -d '[:space:]' <"$tmp/affichage")"
   if [ "$1" != 1024x768 ] && [ -n "$gestionnaire" ]; then
     # openbox runs its start-up command once it has loaded its settings and entered its main
@@ -72,11 +76,7 @@ serveur() { # WIDTHxHEIGHT: a fresh Xvfb, with openbox on screens larger than th
     rm -f "$tmp/wm-pret"
     "$gestionnaire" --sm-disable --startup "touch '$tmp/wm-pret'" >/dev/null 2>&1 &
     wm=$!
-    for _ in $(seq 200); do
-      [ -e "$tmp/wm-pret" ] && break
-      sleep 0.05
-    done
-    [ -e "$tmp/wm-pret" ] || { echo "presentation: openbox did not start" >&2; exit 1; }
+    attendre_que test -e "$tmp/wm-pret" || { echo "presentation: openbox did not start" >&2; exit 1; }
   fi
 }
 
