@@ -2,24 +2,49 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
-fin_programme lancer(const std::string &programme, const std::vector<std::string> &arguments,
-                     const std::string &dossier, double secondes) {
-    char modele[] = "/tmp/objet3d_erreurXXXXXX";
-    int erreur = mkstemp(modele);
+namespace {
+
+int fichier_anonyme() {
+    char modele[] = "/tmp/objet3d_sortieXXXXXX";
+    int fd = mkstemp(modele);
     unlink(modele);
-    pid_t pid = fork();
-    if (pid == 0) {
+    return fd;
+}
+
+std::string contenu(int fd) {
+    std::string texte;
+    char tampon[4096];
+    ssize_t lus;
+    lseek(fd, 0, SEEK_SET);
+    while ((lus = read(fd, tampon, sizeof tampon)) > 0)
+        texte.append(tampon, std::size_t(lus));
+    close(fd);
+    return texte;
+}
+
+} // namespace
+
+programme_lance demarrer(const std::string &programme, const std::vector<std::string> &arguments,
+                         const std::string &dossier, const variables &env) {
+    programme_lance p{-1, fichier_anonyme(), fichier_anonyme()};
+    p.pid = fork();
+    if (p.pid == 0) {
         if (chdir(dossier.c_str()) != 0)
             _exit(127);
         int rien = open("/dev/null", O_RDONLY);
         dup2(rien, 0);
-        dup2(erreur, 2);
+        dup2(p.sortie, 1);
+        dup2(p.erreur, 2);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
+        for (const auto &[nom, valeur] : env)
+            setenv(nom.c_str(), valeur.c_str(), 1);
         std::vector<char *> argv{const_cast<char *>(programme.c_str())};
         for (const std::string &a : arguments)
             argv.push_back(const_cast<char *>(a.c_str()));
@@ -27,27 +52,34 @@ fin_programme lancer(const std::string &programme, const std::vector<std::string
         execv(programme.c_str(), argv.data());
         _exit(127);
     }
+    return p;
+}
 
-    fin_programme fin{-1, false, ""};
+fin_programme attendre(const programme_lance &p, double secondes) {
+    fin_programme fin{-1, false, "", ""};
     int etat = 0;
+    rusage usage{};
     auto limite = std::chrono::steady_clock::now() + std::chrono::duration<double>(secondes);
-    while (waitpid(pid, &etat, WNOHANG) == 0) {
+    while (wait4(p.pid, &etat, WNOHANG, &usage) == 0) {
         if (std::chrono::steady_clock::now() > limite) {
             fin.encore_vivant = true;
-            kill(pid, SIGKILL);
-            waitpid(pid, &etat, 0);
+            kill(p.pid, SIGKILL);
+            wait4(p.pid, &etat, 0, &usage);
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (!fin.encore_vivant && WIFEXITED(etat))
         fin.statut = WEXITSTATUS(etat);
-
-    char tampon[4096];
-    ssize_t lus;
-    lseek(erreur, 0, SEEK_SET);
-    while ((lus = read(erreur, tampon, sizeof tampon)) > 0)
-        fin.erreur.append(tampon, std::size_t(lus));
-    close(erreur);
+    if (!fin.encore_vivant && WIFSIGNALED(etat))
+        fin.signal = WTERMSIG(etat);
+    fin.memoire_mo = double(usage.ru_maxrss) / 1024;
+    fin.sortie = contenu(p.sortie);
+    fin.erreur = contenu(p.erreur);
     return fin;
+}
+
+fin_programme lancer(const std::string &programme, const std::vector<std::string> &arguments,
+                     const std::string &dossier, double secondes, const variables &env) {
+    return attendre(demarrer(programme, arguments, dossier, env), secondes);
 }

@@ -1,33 +1,40 @@
-// Convertit un nuage de points ou un maillage en fichier de voiture pour le visionneur :
-// convertir_objet [options] ENTRÉE SORTIE
+// Turns a point cloud or a mesh into a car file for the viewer:
+// convertir_objet [options] ENTREE [SORTIE]
 #include "echantillonnage.h"
 #include "ecriture_voiture.h"
 #include "erreur.h"
-#include "lecture.h"
+#include "lecture_isolee.h"
 #include "placement.h"
 #include "progression.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <pwd.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 const char *const usage =
     "usage : convertir_objet [--modele 1|2] [--haut x|y|z] [--taille UNITES] [--sans-centrage] "
-    "ENTREE SORTIE\n"
+    "ENTREE [SORTIE]\n"
     "  --modele 1  1065 points, pour voiture1.txt (par défaut) ; 2 : 883 points, voiture2.txt\n"
     "  --haut y    l'axe vertical de la source : y (maillages, par défaut), z (scans) ou x\n"
     "  --taille 250  la plus grande dimension, en unités d'écran\n"
-    "  --sans-centrage  garde l'origine de la source au lieu de centrer l'objet\n";
+    "  --sans-centrage  garde l'origine de la source au lieu de centrer l'objet\n"
+    "  sans SORTIE : voiture1.txt ou voiture2.txt dans $XDG_DATA_HOME/objet3d\n"
+    "                (~/.local/share/objet3d par défaut)\n";
 
 struct commande {
     std::string entree, sortie;
     int modele = 1;
+    bool aide = false;
     options_placement placement;
 };
 
@@ -36,7 +43,10 @@ bool lire_commande(int argc, char **argv, commande &c) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool valeur = i + 1 < argc;
-        if (a == "--modele" && valeur) {
+        if (a == "--help" || a == "-h") {
+            c.aide = true;
+            return true;
+        } else if (a == "--modele" && valeur) {
             std::string m = argv[++i];
             if (m != "1" && m != "2")
                 return false;
@@ -65,35 +75,80 @@ bool lire_commande(int argc, char **argv, commande &c) {
             fichiers.push_back(a);
         }
     }
-    if (fichiers.size() != 2)
+    if (fichiers.empty() || fichiers.size() > 2)
         return false;
     c.entree = fichiers[0];
-    c.sortie = fichiers[1];
+    if (fichiers.size() == 2)
+        c.sortie = fichiers[1];
     return true;
 }
 
-std::vector<point> points_voiture(const commande &c) {
+// The user's data folder, where the launcher looks for the user's own cars first:
+// $XDG_DATA_HOME/objet3d, ~/.local/share/objet3d when it is unset or not absolute.
+std::string dossier_donnees() {
+    const char *xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg != nullptr && xdg[0] == '/')
+        return std::string(xdg) + "/objet3d";
+    const char *maison = std::getenv("HOME");
+    if (maison == nullptr || maison[0] == '\0') {
+        const passwd *compte = getpwuid(getuid());
+        maison = compte != nullptr ? compte->pw_dir : nullptr;
+    }
+    if (maison == nullptr || maison[0] == '\0')
+        throw erreur_conversion("ni XDG_DATA_HOME ni HOME : donnez le fichier de sortie");
+    return std::string(maison) + "/.local/share/objet3d";
+}
+
+// Every missing folder of `dossier`, made 0755.
+void creer_dossiers(const std::string &dossier) {
+    for (std::size_t barre = dossier.find('/', 1);; barre = dossier.find('/', barre + 1)) {
+        std::string partie = dossier.substr(0, barre);
+        if (mkdir(partie.c_str(), 0755) != 0 && errno != EEXIST)
+            throw erreur_conversion("impossible de créer le dossier " + partie + " (" +
+                                    std::strerror(errno) + ")");
+        if (barre == std::string::npos)
+            return;
+    }
+}
+
+void refuser_si_entree(const entree_verifiee &entree, const std::string &sortie) {
+    struct stat cible;
+    if (stat(sortie.c_str(), &cible) == 0 && cible.st_dev == entree.etat.st_dev &&
+        cible.st_ino == entree.etat.st_ino)
+        throw erreur_conversion("c'est aussi le fichier d'entrée, qui reste tel quel");
+}
+
+std::vector<point> points_voiture(const commande &c, const entree_verifiee &entree) {
     const std::size_t n = c.modele == 1 ? 1065 : 883;
     const bool terminal = sortie_erreur_terminal();
-    objet_lu objet;
-    {
-        progression barre("lecture", terminal);
-        objet = lire_objet(c.entree, [&](double f) { barre.avancer(f); });
+    objet_lu objet = lire_objet_isole(entree, limites_pour(entree), terminal);
+    const std::size_t sans_mesure = objet.sans_mesure;
+    try {
+        std::vector<point> points;
+        if (objet.maillage) {
+            progression barre("surface", terminal);
+            // Drawn at random, points clump: sixteen times as many, then the farthest from one
+            // another, spread them evenly.
+            points = echantillonner_surface(objet.sommets, objet.faces, 16 * n,
+                                            [&](double f) { barre.avancer(f); });
+        } else {
+            verifier_etendue(objet.sommets);
+            points = std::move(objet.sommets);
+        }
+        objet = objet_lu();
+        progression barre("reduction", terminal);
+        points = placer(reduire_nuage(points, n, [&](double f) { barre.avancer(f); }), c.placement);
+        if (sans_mesure)
+            std::fprintf(stderr, "%s : %zu points sans mesure (NaN) écartés\n", c.entree.c_str(),
+                         sans_mesure);
+        return points;
+    } catch (const erreur_conversion &e) {
+        // Still one line: the dropped points tell why so few were left.
+        if (sans_mesure)
+            throw erreur_conversion(std::string(e.what()) + " ; " + std::to_string(sans_mesure) +
+                                    " points sans mesure (NaN) écartés");
+        throw;
     }
-    std::vector<point> points;
-    if (objet.maillage) {
-        progression barre("surface", terminal);
-        // Un tirage au hasard fait des amas ; seize fois plus de points puis les plus éloignés
-        // les uns des autres les répartissent régulièrement.
-        points = echantillonner_surface(objet.sommets, objet.faces, 16 * n,
-                                        [&](double f) { barre.avancer(f); });
-    } else {
-        verifier_etendue(objet.sommets);
-        points = std::move(objet.sommets);
-    }
-    objet = objet_lu();
-    progression barre("reduction", terminal);
-    return placer(reduire_nuage(points, n, [&](double f) { barre.avancer(f); }), c.placement);
 }
 
 } // namespace
@@ -104,21 +159,48 @@ int main(int argc, char **argv) {
         std::fputs(usage, stderr);
         return 2;
     }
-    std::string texte;
+    if (c.aide) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    bool dans_les_donnees = c.sortie.empty();
+    if (dans_les_donnees) {
+        try {
+            std::string dossier = dossier_donnees();
+            creer_dossiers(dossier);
+            c.sortie = dossier + (c.modele == 1 ? "/voiture1.txt" : "/voiture2.txt");
+        } catch (const erreur_conversion &e) {
+            std::fprintf(stderr, "%s : %s\n", c.entree.c_str(), e.what());
+            return 1;
+        }
+    }
+
+    entree_verifiee entree;
     try {
-        texte = texte_voiture(points_voiture(c));
+        entree = verifier_entree(c.entree);
     } catch (const erreur_conversion &e) {
         std::fprintf(stderr, "%s : %s\n", c.entree.c_str(), e.what());
         return 1;
-    } catch (const std::bad_alloc &) {
-        std::fprintf(stderr, "%s : mémoire insuffisante\n", c.entree.c_str());
-        return 1;
     }
     try {
-        ecrire_voiture(c.sortie, texte);
+        refuser_si_entree(entree, c.sortie);
+        sortie_reservee sortie(c.sortie);
+        std::string texte;
+        try {
+            texte = texte_voiture(points_voiture(c, entree));
+        } catch (const erreur_conversion &e) {
+            std::fprintf(stderr, "%s : %s\n", c.entree.c_str(), e.what());
+            return 1;
+        } catch (const std::bad_alloc &) {
+            std::fprintf(stderr, "%s : mémoire insuffisante\n", c.entree.c_str());
+            return 1;
+        }
+        sortie.ecrire(texte);
     } catch (const erreur_conversion &e) {
         std::fprintf(stderr, "%s : %s\n", c.sortie.c_str(), e.what());
         return 1;
     }
+    if (dans_les_donnees)
+        std::fprintf(stderr, "écrit dans %s\n", c.sortie.c_str());
     return 0;
 }

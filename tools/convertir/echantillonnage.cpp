@@ -1,6 +1,7 @@
 #include "echantillonnage.h"
 
 #include "erreur.h"
+#include "fils.h"
 #include "generateur.h"
 
 #include <algorithm>
@@ -139,8 +140,7 @@ std::vector<std::size_t> grille_voxels(const std::vector<point> &points, double 
     point bas, haut;
     boite(points, bas, haut);
 
-    unsigned fils =
-        points.size() < 200000 ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    unsigned fils = points.size() < 200000 ? 1 : nombre_de_fils();
     std::vector<table_voxels> tables(fils);
     std::vector<std::thread> travailleurs;
     std::size_t part = (points.size() + fils - 1) / fils;

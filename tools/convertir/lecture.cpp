@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -72,9 +73,10 @@ std::string nettoyer(const std::string &m) {
     return r;
 }
 
-// Open3D signale ses échecs par un message, et la bibliothèque PLY qu'il emploie écrit les siens
-// sur la sortie d'erreur : les deux sont recueillis pendant la lecture, pour en donner la raison
-// en une ligne au lieu de les laisser s'imprimer.
+// Open3D reports its failures through its logger, and the PLY library it uses writes its own on
+// standard error. The logger's last message is kept; the library's first line is read back
+// when standard error is a file that can be read (the isolated reading keeps it in one), so
+// that the reason is one line instead of the library's chatter.
 class messages_lecture {
   public:
     messages_lecture() {
@@ -82,19 +84,12 @@ class messages_lecture {
         Logger::GetInstance().SetPrintFunction([this](const std::string &m) { open3d = m; });
         SetVerbosityLevel(VerbosityLevel::Warning);
         std::fflush(stderr);
-        recueil = std::tmpfile();
-        sauvegarde = recueil ? dup(2) : -1;
-        if (sauvegarde >= 0)
-            dup2(fileno(recueil), 2);
+        struct stat etat;
+        if (fstat(2, &etat) == 0 && S_ISREG(etat.st_mode))
+            debut = lseek(2, 0, SEEK_CUR);
     }
-    ~messages_lecture() {
-        rendre_sortie_erreur();
-        if (recueil)
-            std::fclose(recueil);
-        open3d::utility::Logger::GetInstance().ResetPrintFunction();
-    }
+    ~messages_lecture() { open3d::utility::Logger::GetInstance().ResetPrintFunction(); }
     std::string raison(const std::string &format) {
-        rendre_sortie_erreur();
         std::string m = premiere_ligne_recueillie();
         if (m.empty())
             m = open3d;
@@ -104,30 +99,23 @@ class messages_lecture {
     }
 
   private:
-    void rendre_sortie_erreur() {
-        if (sauvegarde < 0)
-            return;
-        std::fflush(stderr);
-        dup2(sauvegarde, 2);
-        close(sauvegarde);
-        sauvegarde = -1;
-    }
     std::string premiere_ligne_recueillie() {
-        if (!recueil)
+        if (debut < 0)
             return "";
-        std::rewind(recueil);
+        std::fflush(stderr);
         char ligne[512];
-        if (!std::fgets(ligne, sizeof ligne, recueil))
+        ssize_t n = pread(2, ligne, sizeof ligne - 1, debut);
+        if (n <= 0)
             return "";
-        std::string m = ligne;
+        std::string m(ligne, std::size_t(n));
+        m = m.substr(0, m.find('\n'));
         if (m.rfind("RPly: ", 0) == 0)
             m.erase(0, 6);
         return m;
     }
 
     std::string open3d;
-    std::FILE *recueil = nullptr;
-    int sauvegarde = -1;
+    off_t debut = -1;
 };
 
 std::string majuscules(std::string e) {
@@ -154,7 +142,26 @@ std::function<bool(double)> pour_cent(const suivi &avance) {
     };
 }
 
+// A scan's missing returns are NaN points (an organised cloud keeps its grid so): they are
+// dropped and counted. An infinite coordinate is still an error.
+void copier_points_mesures(const std::vector<Eigen::Vector3d> &source, objet_lu &objet) {
+    objet.sommets.reserve(source.size());
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const Eigen::Vector3d &v = source[i];
+        if (std::isnan(v.x()) || std::isnan(v.y()) || std::isnan(v.z())) {
+            ++objet.sans_mesure;
+            continue;
+        }
+        if (!std::isfinite(v.x()) || !std::isfinite(v.y()) || !std::isfinite(v.z()))
+            throw erreur_conversion("coordonnée non finie au point " + std::to_string(i + 1));
+        objet.sommets.push_back({v.x(), v.y(), v.z()});
+    }
+}
+
+std::size_t lues_par_open3d = 0;
+
 objet_lu lire_nuage(const std::string &chemin, const std::string &format, const suivi &avance) {
+    ++lues_par_open3d;
     messages_lecture messages;
     open3d::geometry::PointCloud nuage;
     open3d::io::ReadPointCloudOption options(pour_cent(avance));
@@ -162,11 +169,12 @@ objet_lu lire_nuage(const std::string &chemin, const std::string &format, const 
     if (!open3d::io::ReadPointCloud(chemin, nuage, options))
         throw erreur_conversion(messages.raison(majuscules(format)));
     objet_lu objet;
-    copier_sommets(nuage.points_, objet.sommets);
+    copier_points_mesures(nuage.points_, objet);
     return objet;
 }
 
 objet_lu lire_maillage(const std::string &chemin, const std::string &format, const suivi &avance) {
+    ++lues_par_open3d;
     messages_lecture messages;
     open3d::geometry::TriangleMesh maillage;
     open3d::io::ReadTriangleMeshOptions options;
@@ -193,6 +201,10 @@ objet_lu lire_maillage(const std::string &chemin, const std::string &format, con
 
 } // namespace
 
+std::size_t lectures_open3d() {
+    return lues_par_open3d;
+}
+
 objet_lu lire_objet(const std::string &chemin, const suivi &avance) {
     std::string e = extension(chemin);
     bool nuage = parmi(e, formats_nuage), maillage = parmi(e, formats_maillage) || e == "ply";
@@ -217,6 +229,9 @@ objet_lu lire_objet(const std::string &chemin, const suivi &avance) {
     if (objet.maillage && objet.faces.empty())
         throw erreur_conversion("maillage sans face");
     if (objet.sommets.empty())
-        throw erreur_conversion("aucun point");
+        throw erreur_conversion(objet.sans_mesure
+                                    ? "aucun point mesuré : " + std::to_string(objet.sans_mesure) +
+                                          " points sans mesure (NaN)"
+                                    : std::string("aucun point"));
     return objet;
 }

@@ -5,6 +5,11 @@
 #include "geometrie.h"
 #include "progression.h"
 
+#include <cstddef>
 #include <string>
 
 objet_lu lire_objet(const std::string &chemin, const suivi &avance = {});
+
+// How many reads went through Open3D so far: the fuzz target leaves out the formats that do,
+// Open3D's readers being neither ours to mend nor built for the fuzzer.
+std::size_t lectures_open3d();

@@ -1,0 +1,36 @@
+#pragma once
+// The reading of an untrusted file, kept apart from the converter. The readers (Open3D's among
+// them) are large and some crash, hang or swallow memory on malformed input: lire_objet runs in
+// a child process held to limits on memory and time, and sends back what it read through a
+// pipe. Whatever happens to the child, the converter ends with one line naming the reason.
+#include "geometrie.h"
+
+#include <cstdint>
+#include <string>
+#include <sys/stat.h>
+
+struct entree_verifiee {
+    std::string chemin;
+    struct stat etat;
+};
+
+// The input checked before anything reads it: it must be a regular file that is not empty. A
+// folder, a FIFO or a device is refused at once, without being opened for reading in a way that
+// blocks. Throws erreur_conversion.
+entree_verifiee verifier_entree(const std::string &chemin);
+
+// What the reading may take of the machine, from the input's real content (a sparse file's
+// holes do not count; a glTF file's external buffers do): memory beyond what the process holds
+// already, and wall-clock seconds.
+struct limites_lecture {
+    std::uint64_t memoire;
+    double secondes;
+};
+limites_lecture limites_pour(const entree_verifiee &entree);
+
+// lire_objet(entree.chemin) in a child process within `limites`, its progress bar shown when
+// `barre`. The child's standard error is kept: it gives a library's one-line reason for a
+// refusal, and when the child crashes or is stopped it is passed on to ours before the line that
+// says so. Throws erreur_conversion.
+objet_lu lire_objet_isole(const entree_verifiee &entree, const limites_lecture &limites,
+                          bool barre);
