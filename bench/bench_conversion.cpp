@@ -3,7 +3,10 @@
 // The command's runs print the wall time, the points per second, the processor time and the
 // peak memory.
 #include "echantillonnage.h"
+#include "ecriture_voiture.h"
 #include "lecture.h"
+#include "lecture_isolee.h"
+#include "placement.h"
 
 #include <benchmark/benchmark.h>
 
@@ -148,6 +151,45 @@ void reduction(benchmark::State &etat) {
         benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The cost of reading in a child process: the converter's work on a scan (reading, thinning,
+// placing, the text) done in this process, then with the reading and the thinning in the
+// isolated child as the command does it, both held to the two processors. cout_pct is what the
+// child adds, in per cent of the whole work done in this process.
+void isolation(benchmark::State &etat, const std::string &format) {
+    std::size_t n = std::size_t(etat.range(0));
+    std::string entree = fichier(n, format);
+    cpu_set_t avant, deux = deux_coeurs();
+    sched_getaffinity(0, sizeof avant, &avant);
+    sched_setaffinity(0, sizeof deux, &deux);
+    auto reduire = [](objet_lu &objet) {
+        std::vector<point> p = std::move(objet.sommets);
+        objet = objet_lu();
+        return reduire_nuage(p, 1065);
+    };
+    auto texte = [](std::vector<point> p) {
+        return texte_voiture(placer(std::move(p), options_placement()));
+    };
+    using horloge = std::chrono::steady_clock;
+    double direct = 0, isole = 0;
+    for (auto _ : etat) {
+        auto t0 = horloge::now();
+        objet_lu objet = lire_objet(entree);
+        benchmark::DoNotOptimize(texte(reduire(objet)).size());
+        auto t1 = horloge::now();
+        entree_verifiee e = verifier_entree(entree);
+        benchmark::DoNotOptimize(
+            texte(lire_objet_isole(e, limites_pour(e), false, reduire).points).size());
+        auto t2 = horloge::now();
+        direct += std::chrono::duration<double>(t1 - t0).count();
+        isole += std::chrono::duration<double>(t2 - t1).count();
+    }
+    sched_setaffinity(0, sizeof avant, &avant);
+    double iterations = double(etat.iterations());
+    etat.counters["in_process_ms"] = 1000 * direct / iterations;
+    etat.counters["isolated_ms"] = 1000 * isole / iterations;
+    etat.counters["cout_pct"] = 100 * (isole - direct) / direct;
+}
+
 void tailles(benchmark::internal::Benchmark *b) {
     b->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 }
@@ -155,6 +197,16 @@ void tailles(benchmark::internal::Benchmark *b) {
 BENCHMARK_CAPTURE(conversion, ply_binaire_2_coeurs, std::string("ply"))->Apply(tailles);
 BENCHMARK_CAPTURE(conversion, xyz_texte_2_coeurs, std::string("xyz"))->Apply(tailles);
 BENCHMARK(lecture)->Apply(tailles);
+BENCHMARK_CAPTURE(isolation, ply_binaire_2_coeurs, std::string("ply"))
+    ->Arg(10000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(isolation, xyz_texte_2_coeurs, std::string("xyz"))
+    ->Arg(10000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK(reduction)->Apply(tailles);
 
 } // namespace

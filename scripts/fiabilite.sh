@@ -3,12 +3,13 @@
 #   1. build-asan: the whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer,
 #      halting on the first report;
 #   2. build-valgrind: the built viewer under valgrind memcheck, driven by real key presses;
-#   3. build-fuzz: the point-file reader under libFuzzer for OBJET3D_FUZZ_SECONDES (60) seconds.
+#   3. build-fuzz: the point-file reader under libFuzzer for OBJET3D_FUZZ_SECONDES (60) seconds,
+#      then the converter's reading step as long.
 # All three run even when one fails; the script fails when any of them does.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh visionneuse tests fiabilite || exit 1
+bash scripts/install-deps.sh visionneuse tests fiabilite outils || exit 1
 coeurs=$(nproc 2>/dev/null || echo 2)
 fuzz_secondes=${OBJET3D_FUZZ_SECONDES:-60}
 debut_total=$SECONDS
@@ -70,32 +71,61 @@ memcheck() {
   bash scripts/valgrind.sh build-valgrind
 }
 
+# One libFuzzer target for $fuzz_secondes seconds: fuzz_run NAME DICTIONARY CORPUS... What the run
+# adds goes to a corpus of its own; the committed ones are only read.
+fuzz_run() {
+  local cible=$1 dictionnaire=$2
+  shift 2
+  mkdir -p "build-fuzz/corpus-$cible" "build-fuzz/trouvailles-$cible"
+  if ! "build-fuzz/tests/fuzz/$cible" -max_total_time="$fuzz_secondes" \
+    -max_len=16384 -timeout=10 ${dictionnaire:+-dict="$dictionnaire"} -print_final_stats=1 \
+    -artifact_prefix="build-fuzz/trouvailles-$cible/" "build-fuzz/corpus-$cible" "$@" \
+    2>"build-fuzz/$cible.txt"; then
+    tail -n 60 "build-fuzz/$cible.txt"
+    echo "fuzz: the input that failed is in build-fuzz/trouvailles-$cible/; once the fault is" \
+      "fixed, commit it into tests/fuzz/corpus/ (the car reader) or tests/fuzz/plantages_objet/" \
+      "(the converter, whose tests replay it) so that it stays a regression case" >&2
+    return 1
+  fi
+  grep -E '^(fuzz_lire_objet: formats|Done|stat::number_of_executed_units|stat::average_exec_per_sec|stat::peak_rss_mb)' \
+    "build-fuzz/$cible.txt" | sed "s/^/fuzz: $cible: /"
+  grep -E '^#[0-9]+\s+DONE' "build-fuzz/$cible.txt" | sed "s/^/fuzz: $cible: /"
+}
+
+# Real files of every mesh format the converter reads, from Debian's assimp-testmodels, each as
+# the converter's fuzz target takes it: its extension on the first line, then its bytes.
+corpus_reel_objet() {
+  local dossier=build-fuzz/reel-fuzz_lire_objet fichier extension
+  rm -rf "$dossier"
+  mkdir -p "$dossier"
+  [ -d /usr/share/assimp/models ] || return 0
+  find /usr/share/assimp/models -type f -size -16k \( -iname '*.ply' -o -iname '*.obj' \
+    -o -iname '*.off' -o -iname '*.stl' -o -iname '*.gltf' -o -iname '*.glb' \) -print0 |
+    while IFS= read -r -d '' fichier; do
+      extension=${fichier##*.}
+      { printf '%s\n' "${extension,,}"; cat "$fichier"; } \
+        >"$dossier/$(printf '%s' "$fichier" | md5sum | cut -c1-16)"
+    done
+}
+
 fuzz() {
   local clang
   clang=$(clang_fuzz) || return 1
   echo "fuzz: $clang, $("$clang" --version | head -n1)"
   CXX=$clang cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOBJET3D_FUZZ=ON \
     -DOBJET3D_TESTS=OFF -DOBJET3D_BENCH=OFF -DOBJET3D_WERROR=ON >/dev/null || return 1
-  cmake --build build-fuzz -j "$coeurs" --target fuzz_lire_points || return 1
-  # What the run adds goes to a corpus of its own; the committed one is only read.
-  mkdir -p build-fuzz/corpus build-fuzz/trouvailles
-  if ! build-fuzz/tests/fuzz/fuzz_lire_points -max_total_time="$fuzz_secondes" \
-    -max_len=16384 -timeout=10 -dict=tests/fuzz/nombres.dict -print_final_stats=1 \
-    -artifact_prefix=build-fuzz/trouvailles/ build-fuzz/corpus tests/fuzz/corpus \
-    2>build-fuzz/fuzz.txt; then
-    tail -n 60 build-fuzz/fuzz.txt
-    echo "fuzz: the input that failed is in build-fuzz/trouvailles/; once the fault is fixed," \
-      "commit it into tests/fuzz/corpus/ so that it stays a regression case" >&2
-    return 1
-  fi
-  grep -E '^(Done|stat::number_of_executed_units|stat::average_exec_per_sec|stat::peak_rss_mb)' \
-    build-fuzz/fuzz.txt | sed 's/^/fuzz: /'
-  grep -E '^#[0-9]+\s+DONE' build-fuzz/fuzz.txt | sed 's/^/fuzz: /'
+  cmake --build build-fuzz -j "$coeurs" --target fuzz_lire_points fuzz_lire_objet || return 1
+  local echec=0
+  fuzz_run fuzz_lire_points tests/fuzz/nombres.dict tests/fuzz/corpus || echec=1
+  corpus_reel_objet
+  fuzz_run fuzz_lire_objet "" tests/fuzz/corpus_objet tests/fuzz/plantages_objet \
+    build-fuzz/reel-fuzz_lire_objet || echec=1
+  return $echec
 }
 
 etape "sanitizers (build-asan, whole suite)" sanitizers
 etape "memcheck (build-valgrind, the viewer under Xvfb)" memcheck
-etape "fuzzing (build-fuzz, ${fuzz_secondes} s)" fuzz
+etape "fuzzing (build-fuzz, 2 x ${fuzz_secondes} s)" fuzz
 
 echo "=== reliability: $((SECONDS - debut_total)) s in all"
 printf '  %s\n' "${bilan[@]}"

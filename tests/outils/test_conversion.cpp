@@ -12,14 +12,15 @@
 
 namespace {
 
-fin_programme convertir(const std::string &dossier, const std::vector<std::string> &arguments) {
-    return lancer(OUTIL_CONVERTIR, arguments, dossier);
+fin_programme convertir(const std::string &dossier, const std::vector<std::string> &arguments,
+                        const variables &env = {}) {
+    return lancer(OUTIL_CONVERTIR, arguments, dossier, 60, env);
 }
 
 // Converts `entree` in `dossier` into voiture1.txt and reads it back; fails the test on an error.
 std::vector<sommet> converti(const std::string &dossier, std::vector<std::string> arguments,
-                             std::string *octets = nullptr) {
-    fin_programme fin = convertir(dossier, arguments);
+                             std::string *octets = nullptr, const variables &env = {}) {
+    fin_programme fin = convertir(dossier, arguments, env);
     EXPECT_EQ(fin.statut, 0) << fin.erreur;
     EXPECT_EQ(fin.erreur, ""); // no progress bar or library chatter when stderr is no terminal
     if (octets)
@@ -134,8 +135,12 @@ TEST(conversion, un_grand_nuage_dense_par_endroits_est_reparti_selon_l_aire) {
     EXPECT_NEAR(sur_la_calotte / 1065.0, 0.1, 0.03);
     std::vector<double> voisins = plus_proches_voisins(sortie);
     EXPECT_GT(minimum(voisins), 0.6 * moyenne(voisins));
-    converti(dossier, {"scan.ply", "voiture1.txt"}, &encore);
-    EXPECT_EQ(encore, octets);
+    // The thinning's threads each keep a point per voxel, merged into the nearest the voxel's
+    // centre: the same bytes however many threads there are.
+    for (const char *fils : {"1", "3", "8"}) {
+        converti(dossier, {"scan.ply", "voiture1.txt"}, &encore, {{"OBJET3D_FILS", fils}});
+        EXPECT_EQ(encore, octets) << fils << " threads";
+    }
 }
 
 struct cas_axes {

@@ -121,14 +121,13 @@ void refuser_si_entree(const entree_verifiee &entree, const std::string &sortie)
 std::vector<point> points_voiture(const commande &c, const entree_verifiee &entree) {
     const std::size_t n = c.modele == 1 ? 1065 : 883;
     const bool terminal = sortie_erreur_terminal();
-    objet_lu objet = lire_objet_isole(entree, limites_pour(entree), terminal);
-    const std::size_t sans_mesure = objet.sans_mesure;
-    try {
+    // In the reading's child process, as the reading: only the n points kept come back.
+    points_lus lus = lire_objet_isole(entree, limites_pour(entree), terminal, [&](objet_lu &objet) {
         std::vector<point> points;
         if (objet.maillage) {
             progression barre("surface", terminal);
-            // Drawn at random, points clump: sixteen times as many, then the farthest from one
-            // another, spread them evenly.
+            // Drawn at random, points clump: sixteen times as many, then the farthest from
+            // one another, spread them evenly.
             points = echantillonner_surface(objet.sommets, objet.faces, 16 * n,
                                             [&](double f) { barre.avancer(f); });
         } else {
@@ -137,18 +136,12 @@ std::vector<point> points_voiture(const commande &c, const entree_verifiee &entr
         }
         objet = objet_lu();
         progression barre("reduction", terminal);
-        points = placer(reduire_nuage(points, n, [&](double f) { barre.avancer(f); }), c.placement);
-        if (sans_mesure)
-            std::fprintf(stderr, "%s : %zu points sans mesure (NaN) écartés\n", c.entree.c_str(),
-                         sans_mesure);
-        return points;
-    } catch (const erreur_conversion &e) {
-        // Still one line: the dropped points tell why so few were left.
-        if (sans_mesure)
-            throw erreur_conversion(std::string(e.what()) + " ; " + std::to_string(sans_mesure) +
-                                    " points sans mesure (NaN) écartés");
-        throw;
-    }
+        return reduire_nuage(points, n, [&](double f) { barre.avancer(f); });
+    });
+    if (lus.sans_mesure)
+        std::fprintf(stderr, "%s : %zu points sans mesure (NaN) écartés\n", c.entree.c_str(),
+                     lus.sans_mesure);
+    return placer(std::move(lus.points), c.placement);
 }
 
 } // namespace

@@ -121,10 +121,10 @@ unsigned coeurs_permis() {
     return 1;
 }
 
-// What the child sends before the vertices and the faces.
+// What the child sends before the points.
 struct entete {
     std::uint64_t refus; // 1: `message` is the reason, nothing follows it
-    std::uint64_t maillage, sommets, faces, sans_mesure, message;
+    std::uint64_t points, sans_mesure, message;
 };
 
 volatile std::sig_atomic_t memoire_epuisee = 0;
@@ -159,8 +159,10 @@ std::string secondes_texte(double s) {
     return t;
 }
 
+using travail_sur_objet = std::function<std::vector<point>(objet_lu &)>;
+
 [[noreturn]] void enfant(const entree_verifiee &entree, const limites_lecture &limites,
-                         int resultat, int erreurs, bool barre) {
+                         int resultat, int erreurs, bool barre, const travail_sur_objet &travail) {
     for (int s : {SIGINT, SIGTERM, SIGHUP})
         std::signal(s, SIG_DFL);
     // The bar's copy of the terminal is taken before standard error goes to the keeping file.
@@ -184,6 +186,7 @@ std::string secondes_texte(double s) {
     entete e{};
     std::string message;
     objet_lu objet;
+    std::vector<point> points;
     struct stat maintenant;
     if (stat(entree.chemin.c_str(), &maintenant) != 0 || maintenant.st_dev != entree.etat.st_dev ||
         maintenant.st_ino != entree.etat.st_ino) {
@@ -191,6 +194,18 @@ std::string secondes_texte(double s) {
     } else {
         try {
             objet = lire_objet(entree.chemin, [&](double f) { lecture.avancer(f); });
+            lecture.finir();
+            e.sans_mesure = objet.sans_mesure;
+            try {
+                points = travail(objet);
+            } catch (const erreur_conversion &ex) {
+                // Still one line: the dropped points tell why so few were left.
+                if (!e.sans_mesure)
+                    throw;
+                throw erreur_conversion(std::string(ex.what()) + " ; " +
+                                        std::to_string(e.sans_mesure) +
+                                        " points sans mesure (NaN) écartés");
+            }
         } catch (const erreur_conversion &ex) {
             message = ex.what();
         } catch (const std::exception &ex) {
@@ -210,13 +225,9 @@ std::string secondes_texte(double s) {
                       ecrire_tout(resultat, message.data(), message.size());
         _exit(envoye ? 0 : 1);
     }
-    e.maillage = objet.maillage;
-    e.sommets = objet.sommets.size();
-    e.faces = objet.faces.size();
-    e.sans_mesure = objet.sans_mesure;
+    e.points = points.size();
     bool envoye = ecrire_tout(resultat, &e, sizeof e) &&
-                  ecrire_tout(resultat, objet.sommets.data(), e.sommets * sizeof(point)) &&
-                  ecrire_tout(resultat, objet.faces.data(), e.faces * sizeof(triangle));
+                  ecrire_tout(resultat, points.data(), e.points * sizeof(point));
     _exit(envoye ? 0 : 1);
 }
 
@@ -315,8 +326,8 @@ limites_lecture limites_pour(const entree_verifiee &entree) {
     return l;
 }
 
-objet_lu lire_objet_isole(const entree_verifiee &entree, const limites_lecture &limites,
-                          bool barre) {
+points_lus lire_objet_isole(const entree_verifiee &entree, const limites_lecture &limites,
+                            bool barre, const travail_sur_objet &travail) {
     int tube[2];
     if (pipe2(tube, O_CLOEXEC) != 0)
         throw erreur_conversion(std::string("lecture impossible (") + std::strerror(errno) + ")");
@@ -331,7 +342,7 @@ objet_lu lire_objet_isole(const entree_verifiee &entree, const limites_lecture &
         close(tube[0]);
         // Killed with us should we go first (interrupted, say).
         prctl(PR_SET_PDEATHSIG, SIGKILL);
-        enfant(entree, limites, tube[1], erreurs, barre);
+        enfant(entree, limites, tube[1], erreurs, barre, travail);
     }
     close(tube[1]);
     if (pid < 0) {
@@ -344,10 +355,9 @@ objet_lu lire_objet_isole(const entree_verifiee &entree, const limites_lecture &
 
     reponse r(tube[0], fin);
     entete e{};
-    objet_lu objet;
+    points_lus lus;
     std::string message;
     bool complet = r.lire(&e, sizeof e);
-    const std::uint64_t plafond = limites.memoire;
     if (complet && e.refus) {
         complet = e.message <= 65536;
         if (complet) {
@@ -355,14 +365,11 @@ objet_lu lire_objet_isole(const entree_verifiee &entree, const limites_lecture &
             complet = r.lire(&message[0], message.size());
         }
     } else if (complet) {
-        complet = e.sommets <= plafond / sizeof(point) && e.faces <= plafond / sizeof(triangle);
+        complet = e.points <= limites.memoire / sizeof(point);
         if (complet) {
-            objet.maillage = e.maillage != 0;
-            objet.sans_mesure = e.sans_mesure;
-            objet.sommets.resize(e.sommets);
-            objet.faces.resize(e.faces);
-            complet = r.lire(objet.sommets.data(), e.sommets * sizeof(point)) &&
-                      r.lire(objet.faces.data(), e.faces * sizeof(triangle));
+            lus.sans_mesure = e.sans_mesure;
+            lus.points.resize(e.points);
+            complet = r.lire(lus.points.data(), e.points * sizeof(point));
         }
     }
     if (r.hors_delai)
@@ -396,5 +403,5 @@ objet_lu lire_objet_isole(const entree_verifiee &entree, const limites_lecture &
         throw erreur_conversion(echec);
     if (e.refus)
         throw erreur_conversion(message);
-    return objet;
+    return lus;
 }

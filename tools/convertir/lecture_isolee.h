@@ -1,13 +1,15 @@
 #pragma once
 // The reading of an untrusted file, kept apart from the converter. The readers (Open3D's among
 // them) are large and some crash, hang or swallow memory on malformed input: lire_objet runs in
-// a child process held to limits on memory and time, and sends back what it read through a
-// pipe. Whatever happens to the child, the converter ends with one line naming the reason.
+// a child process held to limits on memory and time. Whatever happens to the child, the
+// converter ends with one line naming the reason.
 #include "geometrie.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 struct entree_verifiee {
     std::string chemin;
@@ -28,9 +30,19 @@ struct limites_lecture {
 };
 limites_lecture limites_pour(const entree_verifiee &entree);
 
+// What the child sends back: the points the work made of the object, and how many points
+// without a return (NaN) the reading dropped.
+struct points_lus {
+    std::vector<point> points;
+    std::size_t sans_mesure = 0;
+};
+
 // lire_objet(entree.chemin) in a child process within `limites`, its progress bar shown when
-// `barre`. The child's standard error is kept: it gives a library's one-line reason for a
-// refusal, and when the child crashes or is stopped it is passed on to ours before the line that
-// says so. Throws erreur_conversion.
-objet_lu lire_objet_isole(const entree_verifiee &entree, const limites_lecture &limites,
-                          bool barre);
+// `barre`, then `travail` on what it read, there too: the child sends back the few points the
+// work keeps rather than the millions read (through a pipe, those cost a third of a conversion).
+// The child's standard error is kept: it gives a library's one-line reason for a refusal, and
+// when the child crashes or is stopped it is passed on to ours before the line that says so.
+// Throws erreur_conversion: the reading's or the work's reason, or the child's end.
+points_lus lire_objet_isole(const entree_verifiee &entree, const limites_lecture &limites,
+                            bool barre,
+                            const std::function<std::vector<point>(objet_lu &objet)> &travail);
