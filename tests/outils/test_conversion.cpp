@@ -139,7 +139,7 @@ TEST(conversion, un_grand_nuage_dense_par_endroits_est_reparti_selon_l_aire) {
     // centre: the same bytes however many threads there are.
     for (const char *fils : {"1", "3", "8"}) {
         converti(dossier, {"scan.ply", "voiture1.txt"}, &encore, {{"OBJET3D_FILS", fils}});
-        EXPECT_EQ(encore, octets) << fils << " threads";
+        EXPECT_TRUE(encore == octets) << "the bytes differ with " << fils << " threads";
     }
 }
 
