@@ -92,8 +92,9 @@ fuzz_run() {
   grep -E '^#[0-9]+\s+DONE' "build-fuzz/$cible.txt" | sed "s/^/fuzz: $cible: /"
 }
 
-# Real files of every mesh format the converter reads, from Debian's assimp-testmodels, each as
-# the converter's fuzz target takes it: its extension on the first line, then its bytes.
+# Real files of every mesh format the converter reads, from Debian's assimp-testmodels when it is
+# installed (the seed corpus has sound files of every format without it), each as the converter's
+# fuzz target takes it: its extension on the first line, then its bytes.
 corpus_reel_objet() {
   local dossier=build-fuzz/reel-fuzz_lire_objet fichier extension
   rm -rf "$dossier"

@@ -4,8 +4,7 @@
 #   visionneuse  building and running the viewer (the default)
 #   tests        the test suite: GoogleTest, the X server, XTest driving and screen captures
 #   bench        the benchmarks, among them one under Xvfb
-#   fiabilite    the reliability runs: clang with its sanitizer and fuzzer runtime, valgrind,
-#                real mesh files for the converter's fuzz corpus
+#   fiabilite    the reliability runs: clang with its sanitizer and fuzzer runtime, valgrind
 #   racines      the check from fresh Debian roots
 #   paquet       building the .deb
 #   windows      the Windows cross-build (windows32: its 32-bit compiler) and Wine
@@ -22,7 +21,7 @@ tests=(
   desktop-file-utils
 )
 bench=(libbenchmark-dev xvfb xdotool openbox)
-fiabilite=(@clang valgrind assimp-testmodels)
+fiabilite=(@clang valgrind)
 racines=(mmdebstrap git procps)
 paquet=(dpkg-dev file)
 windows=(
