@@ -421,6 +421,12 @@ TEST(entrees_invalides, sans_sortie_la_voiture_va_dans_le_dossier_de_donnees) {
         ASSERT_EQ(stat(fs::path(chemin).parent_path().c_str(), &etat), 0);
         EXPECT_EQ(etat.st_mode & 0777, 0755 & ~masque);
     }
+    // A refused input makes no folder.
+    fin_programme fin = lancer(OUTIL_CONVERTIR, {"absent.xyz"}, dossier, 60,
+                               {{"XDG_DATA_HOME", dossier + "/neuf"}});
+    EXPECT_EQ(fin.statut, 1);
+    EXPECT_EQ(fin.erreur, "absent.xyz : fichier introuvable\n");
+    EXPECT_FALSE(fs::exists(dossier + "/neuf"));
 }
 
 } // namespace

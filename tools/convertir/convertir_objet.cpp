@@ -118,7 +118,8 @@ void refuser_si_entree(const entree_verifiee &entree, const std::string &sortie)
         throw erreur_conversion("c'est aussi le fichier d'entrée, qui reste tel quel");
 }
 
-std::vector<point> points_voiture(const commande &c, const entree_verifiee &entree) {
+// The car's points, placed, and how many points without a return the reading dropped.
+points_lus points_voiture(const commande &c, const entree_verifiee &entree) {
     const std::size_t n = c.modele == 1 ? 1065 : 883;
     const bool terminal = sortie_erreur_terminal();
     // In the reading's child process, as the reading: only the n points kept come back.
@@ -138,10 +139,8 @@ std::vector<point> points_voiture(const commande &c, const entree_verifiee &entr
         progression barre("reduction", terminal);
         return reduire_nuage(points, n, [&](double f) { barre.avancer(f); });
     });
-    if (lus.sans_mesure)
-        std::fprintf(stderr, "%s : %zu points sans mesure (NaN) écartés\n", c.entree.c_str(),
-                     lus.sans_mesure);
-    return placer(std::move(lus.points), c.placement);
+    lus.points = placer(std::move(lus.points), c.placement);
+    return lus;
 }
 
 } // namespace
@@ -156,6 +155,13 @@ int main(int argc, char **argv) {
         std::fputs(usage, stdout);
         return 0;
     }
+    entree_verifiee entree;
+    try {
+        entree = verifier_entree(c.entree);
+    } catch (const erreur_conversion &e) {
+        std::fprintf(stderr, "%s : %s\n", c.entree.c_str(), e.what());
+        return 1;
+    }
     bool dans_les_donnees = c.sortie.empty();
     if (dans_les_donnees) {
         try {
@@ -167,20 +173,15 @@ int main(int argc, char **argv) {
             return 1;
         }
     }
-
-    entree_verifiee entree;
-    try {
-        entree = verifier_entree(c.entree);
-    } catch (const erreur_conversion &e) {
-        std::fprintf(stderr, "%s : %s\n", c.entree.c_str(), e.what());
-        return 1;
-    }
+    std::size_t sans_mesure = 0;
     try {
         refuser_si_entree(entree, c.sortie);
         sortie_reservee sortie(c.sortie);
         std::string texte;
         try {
-            texte = texte_voiture(points_voiture(c, entree));
+            points_lus lus = points_voiture(c, entree);
+            sans_mesure = lus.sans_mesure;
+            texte = texte_voiture(lus.points);
         } catch (const erreur_conversion &e) {
             std::fprintf(stderr, "%s : %s\n", c.entree.c_str(), e.what());
             return 1;
@@ -193,6 +194,9 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s : %s\n", c.sortie.c_str(), e.what());
         return 1;
     }
+    if (sans_mesure)
+        std::fprintf(stderr, "%s : %zu points sans mesure (NaN) écartés\n", c.entree.c_str(),
+                     sans_mesure);
     if (dans_les_donnees)
         std::fprintf(stderr, "écrit dans %s\n", c.sortie.c_str());
     return 0;
