@@ -7,8 +7,9 @@
 # Each path: a fresh weston, the viewer started with these assignments, 3 s to settle, then
 # over SECONDS its CPU time and weston's (with Xwayland's) from /proc, its threads, and the
 # OpenGL libraries mapped into it. No key reaches a native client on the headless backend, so
-# every path runs the start-up picture with the rotations off (they cost about 0.15 ms of a
-# frame); each frame is cleared, drawn and presented all the same.
+# the paths run the start-up picture with the rotations off (each frame is cleared, drawn and
+# presented all the same); the last one, through XWayland, has all three turned on by XTest,
+# as bench/presentation.sh does on Xvfb.
 set -uo pipefail
 VISIONNEUSE=$1
 duree=$2
@@ -24,12 +25,13 @@ chemins=(
   "software, framebuffer accel. on|wayland|SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=1"
   "viewer's default, LP_NUM_THREADS=0|wayland|LP_NUM_THREADS=0"
   "viewer's default through XWayland|x11|"
+  "the same, the three rotations on|x11-rotations|"
 )
 
 mesurer() { # NAME KIND ENV
   local nom=$1 genre=$2 env=$3 journal serveurs c0 c1 s0 s1 p t0 t1
   journal=$(mktemp /tmp/cout-XXXXXX)
-  if [ "$genre" = x11 ]; then
+  if [ "$genre" != wayland ]; then
     demarrer_weston "$journal.weston" --xwayland || return 1
     # shellcheck disable=SC2086
     lancer_vue "$journal" $env
@@ -39,6 +41,12 @@ mesurer() { # NAME KIND ENV
     lancer_vue "$journal" SDL_VIDEODRIVER=wayland $env
   fi
   sleep 3
+  if [ "$genre" = x11-rotations ] && fenetre_x >/dev/null; then
+    for p in KP_9 KP_6 KP_3; do
+      xdotool key "$p"
+      sleep 0.3
+    done
+  fi
   if fini "$VUE"; then
     printf "  %-46s ended at start: %s\n" "$nom" "$(head -c 200 "$journal")"
     arreter_weston
