@@ -107,7 +107,7 @@ etape() { # NAME COMMAND...: its output into the journal, one line here with its
     echo "[wayland] $nom: $((SECONDS - t)) s"
   else
     echo "[wayland] $nom: FAILED after $((SECONDS - t)) s; the end of $journal:"
-    tail -n 25 "$journal" | sed 's/^/[wayland]   /'
+    tail -n 25 "$journal" | sed -u 's/^/[wayland]   /'
     return 1
   fi
 }
@@ -145,7 +145,7 @@ verification() { # SCRIPT ARGS...: run in the root, in a network namespace of it
 garde_echecs() {
   local f
   rm -rf "$echecs"
-  [ -n "$(ls -A "$chemin/tmp/resultats" 2>/dev/null)" ] || return 0
+  compgen -G "$chemin/tmp/resultats/*/" >/dev/null || return 0
   cp -r "$chemin/tmp/resultats" "$echecs"
   if command -v convert >/dev/null; then
     for f in "$echecs"/*/*.xwd; do
@@ -171,13 +171,13 @@ etape "viewer built (make viewer)" dans "cd '$projet' && make viewer JOBS=$jobs 
 
 statut=0
 echo "[wayland] the viewer under weston 14 ($(git -C "$origine" rev-parse --short HEAD) of $origine):"
-verification essais.sh /tmp/resultats | tee -a "$journal" | sed 's/^/[wayland]   /'
+verification essais.sh /tmp/resultats | tee -a "$journal" | sed -u 's/^/[wayland]   /'
 [ "${PIPESTATUS[0]}" -eq 0 ] || statut=1
 garde_echecs
 
 if [ -n "$cout" ]; then
   echo "[wayland] cost of each presentation path, ${cout} s each:"
-  verification cout.sh "$cout" | tee -a "$journal" | sed 's/^/[wayland]   /'
+  verification cout.sh "$cout" | tee -a "$journal" | sed -u 's/^/[wayland]   /'
 fi
 echo "[wayland] $((SECONDS - debut)) s in all"
 exit "$statut"
