@@ -77,9 +77,29 @@ demonte() {
   done
 }
 
+# Every process started under PID, the deepest first.
+descendants() { # PID
+  local enfant
+  for enfant in $(ps -o pid= --ppid "$1" 2>/dev/null); do
+    descendants "$enfant"
+    echo "$enfant"
+  done
+}
+
 fin() {
-  local statut=$?
+  local statut=$? restants i
   trap - EXIT INT TERM
+  # A run cut short: its step is asked to stop (mmdebstrap then undoes its own mounts), given
+  # a little time, then ended.
+  restants=$(descendants $$)
+  if [ -n "$restants" ]; then
+    kill -TERM $restants 2>/dev/null
+    for i in $(seq 60); do
+      kill -0 $restants 2>/dev/null || break
+      sleep 0.5
+    done
+    kill -KILL $restants 2>/dev/null
+  fi
   demonte
   if [ -n "$(montages)" ]; then
     echo "wayland.sh: a mount is still there under $dossier" >&2
@@ -99,11 +119,14 @@ monte() {
 }
 
 # --- steps --------------------------------------------------------------------------------
+# Each step runs in the background and is waited for, so that a signal to this script stops
+# it at once rather than after the step.
 etape() { # NAME COMMAND...: its output into the journal, one line here with its time
   local nom=$1 t=$SECONDS
   shift
   echo "== $nom" >>"$journal"
-  if "$@" >>"$journal" 2>&1; then
+  "$@" >>"$journal" 2>&1 &
+  if wait $!; then
     echo "[wayland] $nom: $((SECONDS - t)) s"
   else
     echo "[wayland] $nom: FAILED after $((SECONDS - t)) s; the end of $journal:"
@@ -141,6 +164,15 @@ verification() { # SCRIPT ARGS...: run in the root, in a network namespace of it
     bash "$verif/$script" "$projet/build/objet3d" "$@"
 }
 
+# The same, its lines shown here as they come and kept in the journal; in the background and
+# waited for, like the steps.
+verification_montree() { # SCRIPT ARGS...
+  rm -f "$dossier/statut"
+  { verification "$@"; echo $? >"$dossier/statut"; } | tee -a "$journal" | sed -u 's/^/[wayland]   /' &
+  wait $!
+  [ "$(cat "$dossier/statut" 2>/dev/null)" = 0 ]
+}
+
 # What a failed run left, with its captures as PNG where ImageMagick can make them.
 garde_echecs() {
   local f
@@ -171,13 +203,12 @@ etape "viewer built (make viewer)" dans "cd '$projet' && make viewer JOBS=$jobs 
 
 statut=0
 echo "[wayland] the viewer under weston 14 ($(git -C "$origine" rev-parse --short HEAD) of $origine):"
-verification essais.sh /tmp/resultats | tee -a "$journal" | sed -u 's/^/[wayland]   /'
-[ "${PIPESTATUS[0]}" -eq 0 ] || statut=1
+verification_montree essais.sh /tmp/resultats || statut=1
 garde_echecs
 
 if [ -n "$cout" ]; then
   echo "[wayland] cost of each presentation path, ${cout} s each:"
-  verification cout.sh "$cout" | tee -a "$journal" | sed -u 's/^/[wayland]   /'
+  verification_montree cout.sh "$cout"
 fi
 echo "[wayland] $((SECONDS - debut)) s in all"
 exit "$statut"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the Wayland checks that scripts/wayland.sh runs inside a Debian 13 root: a weston
 # of their own, the viewer started and ended by its process id, and screen captures.
 #
