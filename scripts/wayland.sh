@@ -142,8 +142,12 @@ dans() { # COMMAND (a bash line run as root in the root, with a clean environmen
 }
 
 amorce() {
-  mmdebstrap --quiet --variant=minbase --include="$paquets" trixie "$chemin" "$miroir" && monte &&
-    dans "dpkg-query -W weston xwayland libx11-6"
+  mmdebstrap --quiet --variant=minbase --include="$paquets" trixie "$chemin" "$miroir" && monte
+}
+
+versions() {
+  dans "dpkg-query -W -f='\${Package} \${Version}\n' weston xwayland libsdl2-2.0-0 \
+    libsdl1.2debian libx11-6 2>/dev/null" | paste -s -d , | sed 's/,/, /g'
 }
 
 clone() {
@@ -202,7 +206,7 @@ etape "viewer built (make viewer)" dans "cd '$projet' && make viewer JOBS=$jobs 
   exit 1
 
 statut=0
-echo "[wayland] the viewer under weston 14 ($(git -C "$origine" rev-parse --short HEAD) of $origine):"
+echo "[wayland] the viewer ($(git -C "$origine" rev-parse --short HEAD) of $origine) with $(versions):"
 verification_montree essais.sh /tmp/resultats || statut=1
 garde_echecs
 
