@@ -78,8 +78,16 @@ void finir(veille &v) {
         SDL_DestroySemaphore(v.fin);
 }
 
+// Whether the semaphore is posted within about `ms`. Polled rather than SDL_SemWaitTimeout:
+// the classic SDL 1.2 times that wait on its own clock, which SDL_Init starts afresh.
 bool a_temps(void *fin, Uint32 ms) {
-    return SDL_SemWaitTimeout(static_cast<SDL_sem *>(fin), ms) != SDL_MUTEX_TIMEDOUT;
+    SDL_sem *s = static_cast<SDL_sem *>(fin);
+    for (Uint32 attendu = 0; attendu < ms; attendu += 10) {
+        if (SDL_SemTryWait(s) == 0)
+            return true;
+        SDL_Delay(10);
+    }
+    return SDL_SemTryWait(s) == 0;
 }
 
 void interrompre(int) {

@@ -100,6 +100,14 @@ TEST_P(Pilote, OnlyADriverNobodyAskedForThatShowsNothingStopsTheViewer) {
     EXPECT_EQ(pilote_sans_affichage(c.demande, c.pilote), c.sans_affichage);
 }
 
-INSTANTIATE_TEST_SUITE_P(Demarrage, Pilote, ::testing::ValuesIn(pilotes));
+INSTANTIATE_TEST_SUITE_P(Demarrage, Pilote, ::testing::ValuesIn(pilotes),
+                         [](const ::testing::TestParamInfo<cas_pilote> &i) {
+                             const cas_pilote &c = i.param;
+                             std::string demande = c.demande == nullptr   ? "unset"
+                                                   : c.demande[0] == '\0' ? "empty"
+                                                                          : c.demande;
+                             return "asked_" + demande + "_got_" +
+                                    (c.pilote != nullptr ? c.pilote : "none");
+                         });
 
 } // namespace

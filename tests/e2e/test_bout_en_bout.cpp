@@ -145,6 +145,22 @@ TEST_F(Visionneuse, EachMoveKeyTapMovesTheCubeFourUnitsOnce) {
     }
 }
 
+// The loop takes one event a frame: a moving mouse would fill SDL's queue faster than that
+// drains it, and keys would wait seconds behind the motion, or be dropped.
+TEST_F(Visionneuse, AKeyTappedWhileTheMouseMovesActsAtOnceAndOnce) {
+    lancer();
+    premiere_image();
+    scene_modele s = depart();
+    std::vector<std::string> mouvements;
+    for (int i = 0; i < 1000; i++)
+        for (const char *mot : {"mousemove", i % 2 ? "350" : "300", "300"})
+            mouvements.push_back(mot);
+    x->touches(mouvements);
+    taper("Right");
+    deplacer(s.cube, 4, 0, 0);
+    EXPECT_TRUE(montre(s.rendu(), "apres-la-souris", 2000ms));
+}
+
 TEST_F(Visionneuse, AHeldArrowMovesTheCubeEveryFrameUntilItsKeyUp) {
     lancer();
     image depart_ecran = premiere_image();
