@@ -255,6 +255,26 @@ TEST_F(Visionneuse, ASignalEndsTheWaitForADisplayThatNeverAnswers) {
     EXPECT_EQ(erreur(), "") << "it waited for the display to time out";
 }
 
+// Started without standard descriptors, the viewer holds them on the null device: left
+// closed, number 2 would go to the display's connection, and a fatal message into it.
+TEST_F(Visionneuse, StartedWithItsStandardDescriptorsClosedHoldsThemOnTheNullDevice) {
+    vue = std::make_unique<processus>(
+        std::vector<std::string>{OBJET3D_BINAIRE},
+        variables{{"XDG_RUNTIME_DIR", racine + "/session"}, {"DISPLAY", x->affichage}}, travail, -1,
+        processus::FERMES);
+    premiere_image();
+    for (int fd = 0; fd <= 2; fd++) {
+        std::error_code e;
+        std::string cible =
+            std::filesystem::read_symlink(
+                "/proc/" + std::to_string(vue->pid) + "/fd/" + std::to_string(fd), e)
+                .string();
+        EXPECT_EQ(cible, "/dev/null") << "descriptor " << fd << ": " << e.message();
+    }
+    taper("Escape");
+    EXPECT_EQ(vue->attendre(2000ms), std::optional<int>(0));
+}
+
 struct sortie_de_vue {
     const char *nom;
     const char *absent_au_depart; // a car file removed before the start, or nullptr
