@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -442,10 +443,19 @@ INSTANTIATE_TEST_SUITE_P(
                       sortie{"SIGINT", [](serveur_x &, processus &p) { p.signaler(SIGINT); }}),
     [](const ::testing::TestParamInfo<sortie> &i) { return std::string(i.param.nom); });
 
+// A car file taken away, or put back as a FIFO that nothing writes into: opening it would
+// block as long as no writer comes, on a black screen that Escape cannot leave.
+void retirer(const std::string &chemin, bool fifo) {
+    std::filesystem::remove(chemin);
+    if (fifo)
+        ASSERT_EQ(mkfifo(chemin.c_str(), 0600), 0) << chemin;
+}
+
 struct fichiers_absents {
     const char *nom;
     std::vector<std::string> retires;
     std::string message;
+    bool fifo = false; // each is a FIFO instead
 };
 
 void PrintTo(const fichiers_absents &f, std::ostream *os) {
@@ -457,7 +467,7 @@ class VisionneuseSansFichier : public scenario,
 
 TEST_P(VisionneuseSansFichier, NamesTheFirstMissingFileAndEndsWithStatusOne) {
     for (const std::string &f : GetParam().retires)
-        std::filesystem::remove(travail + "/" + f);
+        retirer(travail + "/" + f, GetParam().fifo);
     lancer();
     std::optional<int> statut = vue->attendre(15000ms);
     ASSERT_TRUE(statut) << "still running";
@@ -472,16 +482,28 @@ INSTANTIATE_TEST_SUITE_P(
                                        "Impossible d'ouvrir le fichier voiture2.txt\n"},
                       fichiers_absents{"LesDeux",
                                        {"voiture1.txt", "voiture2.txt"},
-                                       "Impossible d'ouvrir le fichier voiture1.txt\n"}),
+                                       "Impossible d'ouvrir le fichier voiture1.txt\n"},
+                      fichiers_absents{"Voiture2EnFifo",
+                                       {"voiture2.txt"},
+                                       "Impossible d'ouvrir le fichier voiture2.txt\n",
+                                       true}),
     [](const ::testing::TestParamInfo<fichiers_absents> &i) { return std::string(i.param.nom); });
 
-TEST_F(Visionneuse, ResetWithoutVoiture1EndsWithStatusOne) {
+class VisionneuseRemiseSansVoiture1 : public scenario,
+                                      public ::testing::WithParamInterface<bool> {};
+
+TEST_P(VisionneuseRemiseSansVoiture1, EndsWithStatusOne) {
     lancer();
     premiere_image();
-    std::filesystem::remove(travail + "/voiture1.txt");
+    retirer(travail + "/voiture1.txt", GetParam());
     taper("KP_0");
     std::optional<int> statut = vue->attendre(5000ms);
     ASSERT_TRUE(statut) << "still running after the reset";
     EXPECT_EQ(*statut, 1);
     EXPECT_EQ(erreur(), "Impossible d'ouvrir le fichier voiture1.txt\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Remise, VisionneuseRemiseSansVoiture1, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &i) {
+                             return std::string(i.param ? "Fifo" : "Removed");
+                         });
