@@ -96,7 +96,7 @@ void interrompre(int) {
 
 // Opening a display that accepts the connection and never answers (a stopped X server, a stale
 // forwarding) blocks inside SDL_Init for ever, where SDL's signal handlers only queue a quit
-// that nobody will read. After a second Ctrl+C and SIGTERM end the process; after five the
+// that nobody will read. After a second, Ctrl+C and SIGTERM end the process; after five the
 // display counts as absent. SDL's handlers come back once the display has answered.
 int SDLCALL veiller_l_ouverture(void *fin) {
     if (a_temps(fin, 1000))
