@@ -206,9 +206,10 @@ TEST_P(VisionneuseSansAffichage, FailsAtOnceUnlessADriverWasAskedFor) {
     EXPECT_EQ(e.substr(0, MESSAGE_SDL.size()), MESSAGE_SDL) << e;
     EXPECT_NE(e.find("no display to show on", MESSAGE_SDL.size()), std::string::npos) << e;
     for (const auto &v : env)
-        if ((v.first == "DISPLAY" || v.first == "WAYLAND_DISPLAY") && !v.second.empty())
+        if ((v.first == "DISPLAY" || v.first == "WAYLAND_DISPLAY") && !v.second.empty()) {
             EXPECT_NE(e.find(v.first + "=" + v.second), std::string::npos)
                 << "the reason does not name " << v.first << ": " << e;
+        }
     EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << e;
     EXPECT_EQ(e.back(), '\n');
 }

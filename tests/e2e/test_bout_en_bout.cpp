@@ -447,8 +447,9 @@ INSTANTIATE_TEST_SUITE_P(
 // block as long as no writer comes, on a black screen that Escape cannot leave.
 void retirer(const std::string &chemin, bool fifo) {
     std::filesystem::remove(chemin);
-    if (fifo)
+    if (fifo) {
         ASSERT_EQ(mkfifo(chemin.c_str(), 0600), 0) << chemin;
+    }
 }
 
 struct fichiers_absents {
