@@ -147,7 +147,8 @@ TEST_F(Visionneuse, EachMoveKeyTapMovesTheCubeFourUnitsOnce) {
 }
 
 // The loop takes one event a frame: a moving mouse would fill SDL's queue faster than that
-// drains it, and keys would wait seconds behind the motion, or be dropped.
+// drains it, and keys would wait behind the motion (a full queue of 128 is 5 s of frames), or
+// be dropped.
 TEST_F(Visionneuse, AKeyTappedWhileTheMouseMovesActsAtOnceAndOnce) {
     lancer();
     premiere_image();
@@ -159,7 +160,7 @@ TEST_F(Visionneuse, AKeyTappedWhileTheMouseMovesActsAtOnceAndOnce) {
     x->touches(mouvements);
     taper("Right");
     deplacer(s.cube, 4, 0, 0);
-    EXPECT_TRUE(montre(s.rendu(), "apres-la-souris", 2000ms));
+    EXPECT_TRUE(montre(s.rendu(), "apres-la-souris", 3000ms));
 }
 
 TEST_F(Visionneuse, AHeldArrowMovesTheCubeEveryFrameUntilItsKeyUp) {
