@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_thread.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,55 +21,116 @@ bool choisi(const char *variable) {
     return valeur != nullptr && valeur[0] != '\0';
 }
 
-// With no driver asked for and no display reachable, the compatibility layer falls back to a
-// driver that shows nothing; the viewer would run unseen. A driver asked for by name runs.
-bool sans_affichage() {
-    if (choisi("SDL_VIDEODRIVER"))
-        return false;
-    char nom[32] = "";
-    if (SDL_VideoDriverName(nom, sizeof nom) == nullptr)
-        return false;
-    return std::strcmp(nom, "offscreen") == 0 || std::strcmp(nom, "dummy") == 0;
-}
-
 const char *valeur(const char *variable) {
     const char *v = SDL_getenv(variable);
     return v != nullptr ? v : "";
 }
 
-// The reason, in SDL's error text, that names what was looked for.
-void nommer_l_absence() {
+// The reason, as it goes after the SDL start-up message, that names what was looked for.
+void decrire_l_absence(char *texte, std::size_t taille) {
     if (choisi("DISPLAY") || choisi("WAYLAND_DISPLAY"))
-        SDL_SetError("no display to show on: none answers at DISPLAY=%s WAYLAND_DISPLAY=%s",
-                     valeur("DISPLAY"), valeur("WAYLAND_DISPLAY"));
+        std::snprintf(texte, taille,
+                      "no display to show on: none answers at DISPLAY=%s WAYLAND_DISPLAY=%s",
+                      valeur("DISPLAY"), valeur("WAYLAND_DISPLAY"));
     else
-        SDL_SetError("no display to show on: DISPLAY and WAYLAND_DISPLAY are unset");
+        std::snprintf(texte, taille,
+                      "no display to show on: DISPLAY and WAYLAND_DISPLAY are unset");
 }
 
-int SDLCALL garde(void *fin) {
-    if (SDL_SemWaitTimeout(static_cast<SDL_sem *>(fin), 1000) == SDL_MUTEX_TIMEDOUT)
+[[noreturn]] void finir_sans_affichage() {
+    char raison[512];
+    decrire_l_absence(raison, sizeof raison);
+    std::fprintf(stderr, "Erreur d'initialisation de la SDL : %s\n", raison);
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+// Set while the viewer is inside one of SDL's calls that talk to the display. When the display
+// goes away, Xlib ends the process with exit(1) from inside such a call; the viewer's own fatal
+// exits (a car file) never come from there. The exit handler tells the two apart by it.
+bool dans_la_sdl = false;
+
+struct par_la_sdl {
+    par_la_sdl() { dans_la_sdl = true; }
+    ~par_la_sdl() { dans_la_sdl = false; }
+};
+
+// A watchdog thread, given a semaphore that the watched call posts once it has returned.
+// SDL's own thread and semaphore keep this portable, to the classic SDL 1.2 and to MinGW's
+// win32 threads as well. Where SDL can make neither, nothing watches.
+struct veille {
+    SDL_sem *fin;
+    SDL_Thread *fil;
+};
+
+veille commencer(int(SDLCALL *surveiller)(void *)) {
+    SDL_sem *fin = SDL_CreateSemaphore(0);
+    return {fin, fin != nullptr ? SDL_CreateThread(surveiller, fin) : nullptr};
+}
+
+// Wakes the watchdog and joins it, so that nothing of it outlives the watched call.
+void finir(veille &v) {
+    if (v.fil != nullptr) {
+        SDL_SemPost(v.fin);
+        SDL_WaitThread(v.fil, nullptr);
+    }
+    if (v.fin != nullptr)
+        SDL_DestroySemaphore(v.fin);
+}
+
+// Whether the semaphore is posted within about `ms`. Polled rather than SDL_SemWaitTimeout:
+// the classic SDL 1.2 times that wait on its own clock, which SDL_Init starts afresh.
+bool a_temps(void *fin, Uint32 ms) {
+    SDL_sem *s = static_cast<SDL_sem *>(fin);
+    for (Uint32 attendu = 0; attendu < ms; attendu += 10) {
+        if (SDL_SemTryWait(s) == 0)
+            return true;
+        SDL_Delay(10);
+    }
+    return SDL_SemTryWait(s) == 0;
+}
+
+void interrompre(int) {
+    std::_Exit(1);
+}
+
+// Opening a display that accepts the connection and never answers (a stopped X server, a stale
+// forwarding) blocks inside SDL_Init for ever, where SDL's signal handlers only queue a quit
+// that nobody will read. After a second, Ctrl+C and SIGTERM end the process; after five the
+// display counts as absent. SDL's handlers come back once the display has answered.
+int SDLCALL veiller_l_ouverture(void *fin) {
+    if (a_temps(fin, 1000))
+        return 0;
+    void (*sigint)(int) = std::signal(SIGINT, interrompre);
+    void (*sigterm)(int) = std::signal(SIGTERM, interrompre);
+    if (!a_temps(fin, 4000))
+        finir_sans_affichage();
+    std::signal(SIGINT, sigint);
+    std::signal(SIGTERM, sigterm);
+    return 0;
+}
+
+int SDLCALL veiller_la_fin(void *fin) {
+    if (!a_temps(fin, 1000))
         std::_Exit(1);
     return 0;
 }
 
-// Run at exit while SDL is up (a car file missing, at start-up or at a reset): shuts SDL down
-// so that the display is given back. When the display itself has gone, Xlib calls exit(1)
-// and SDL's teardown then waits forever on the dead connection: a watchdog thread ends the
-// process with that status if the teardown has not returned within a second; otherwise it is
-// woken and joined, so that nothing of it outlives the handler. SDL's own thread and semaphore
-// keep this portable, to the classic SDL 1.2 and to MinGW's win32 threads as well.
+// Run at exit while SDL is up. On the viewer's own fatal paths (a car file missing, at start-up
+// or at a reset) it shuts SDL down so that the display is given back, under a watchdog that
+// ends the process with status 1 if the teardown has not returned within a second. When the
+// exit comes from inside SDL the display is gone: its teardown would run on a dead connection,
+// where libX11 asserts or waits for ever, so the process ends at once with Xlib's status.
 void rendre_affichage() {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
         return;
-    SDL_sem *fin = SDL_CreateSemaphore(0);
-    SDL_Thread *veille = fin != nullptr ? SDL_CreateThread(garde, fin) : nullptr;
-    SDL_Quit();
-    if (veille != nullptr) {
-        SDL_SemPost(fin);
-        SDL_WaitThread(veille, nullptr);
+    if (dans_la_sdl) {
+        std::fflush(nullptr);
+        std::_Exit(1);
     }
-    if (fin != nullptr)
-        SDL_DestroySemaphore(fin);
+    veille garde = commencer(veiller_la_fin);
+    SDL_Quit();
+    finir(garde);
 }
 
 } // namespace
@@ -94,26 +156,53 @@ void choisir_presentation() {
         SDL_putenv(echelle);
 }
 
+// With no driver asked for and no display reachable, the compatibility layer falls back to a
+// driver that shows nothing, and the classic SDL 1.2 to one that draws in a terminal, if there
+// is one, as text: either way the viewer would run unseen. A driver asked for by name runs.
+bool pilote_sans_affichage(const char *demande, const char *pilote) {
+    if (demande != nullptr && demande[0] != '\0')
+        return false;
+    if (pilote == nullptr)
+        return false;
+    static const char *const muets[] = {"offscreen", "dummy", "aalib", "caca"};
+    for (const char *muet : muets)
+        if (std::strcmp(pilote, muet) == 0)
+            return true;
+    return false;
+}
+
 void demarrer(boucle &b) {
     RESOL_X = 1024;
     RESOL_Y = 768;
     choisir_presentation();
-    if (SDL_Init(SDL_INIT_VIDEO) == -1) {
+    veille ouverture = commencer(veiller_l_ouverture);
+    int init = SDL_Init(SDL_INIT_VIDEO);
+    finir(ouverture);
+    if (init == -1) {
         std::fprintf(stderr, "Erreur d'initialisation de la SDL : %s\n", SDL_GetError());
         std::exit(1);
     }
     std::atexit(rendre_affichage);
-    if (sans_affichage()) {
-        nommer_l_absence();
-        std::fprintf(stderr, "Erreur d'initialisation de la SDL : %s\n", SDL_GetError());
-        std::exit(1);
+    char pilote[32] = "";
+    if (pilote_sans_affichage(SDL_getenv("SDL_VIDEODRIVER"),
+                              SDL_VideoDriverName(pilote, sizeof pilote)))
+        finir_sans_affichage();
+    {
+        par_la_sdl d;
+        ecran =
+            SDL_SetVideoMode(RESOL_X, RESOL_Y, 32, SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN);
     }
-    ecran = SDL_SetVideoMode(RESOL_X, RESOL_Y, 32, SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN);
     if (ecran == nullptr) {
         std::fprintf(stderr, "Impossible de charger le mode vid\xe9o : %s\nq", SDL_GetError());
         std::exit(1);
     }
-    SDL_WM_SetCaption("Kelvarne - Objet 3D", nullptr);
+    {
+        par_la_sdl d;
+        SDL_WM_SetCaption("Kelvarne - Objet 3D", nullptr);
+    }
+    // Mouse motion has no action, and a moving mouse would fill SDL's queue faster than one
+    // event a frame drains it: keys would wait behind it, or be dropped.
+    SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
     b.noir = SDL_MapRGB(ecran->format, 0, 0, 0);
     b.blanc = SDL_MapRGB(ecran->format, 255, 255, 255);
     b.evenement = SDL_Event();
@@ -125,7 +214,10 @@ void demarrer(boucle &b) {
 // The result of SDL_PollEvent is deliberately not tested: with no event pending the record keeps
 // the last one, so a held key acts in every frame until its key-up or any other event arrives.
 void image(boucle &b, scene &s) {
-    SDL_PollEvent(&b.evenement);
+    {
+        par_la_sdl d;
+        SDL_PollEvent(&b.evenement);
+    }
     switch (b.evenement.type) {
     case SDL_KEYDOWN:
         if (b.evenement.key.keysym.sym == SDLK_ESCAPE)
@@ -145,13 +237,17 @@ void image(boucle &b, scene &s) {
     s.dessine();
     SDL_UnlockSurface(ecran);
     s.mise_a_jour();
-    SDL_Flip(ecran);
+    {
+        par_la_sdl d;
+        SDL_Flip(ecran);
+    }
     b.pause(40);
 }
 
 int tourner(boucle &b, scene &s) {
     while (b.continuer != 0)
         image(b, s);
+    par_la_sdl d;
     SDL_Quit();
     return 0;
 }

@@ -19,8 +19,12 @@ struct boucle {
 // scaling, each only where the environment holds no choice of the user's.
 void choisir_presentation();
 
+// Whether the driver that SDL landed on shows nothing on a screen while none was asked for
+// (`demande` is SDL_VIDEODRIVER, nullptr when unset): the viewer would then run unseen.
+bool pilote_sans_affichage(const char *demande, const char *pilote);
+
 // Sets the screen size, starts SDL, opens the screen and maps the colours; ends the process
-// with status 1 if SDL or the video mode cannot be had.
+// with status 1 if SDL or the video mode cannot be had, or no display answers within seconds.
 void demarrer(boucle &b);
 
 // One frame: at most one event, clear, draw, update, flip, pause.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -109,7 +110,7 @@ TEST_F(Boucle, AnyOtherEventEndsTheRepetition) {
     float x = cube_x();
     appuyer(SDLK_RIGHT);
     images(2);
-    pousser(SDL_MOUSEMOTION);
+    pousser(SDL_MOUSEBUTTONDOWN);
     images(3);
     EXPECT_EQ(cube_x(), x + 8);
 }
@@ -167,10 +168,21 @@ void PrintTo(const cas_fin &c, std::ostream *os) {
 
 class Fin : public Boucle, public ::testing::WithParamInterface<cas_fin> {};
 
+// The loop's own bound: a loop that never ends fails its case with a message, not a timeout.
+const int IMAGES_AU_PLUS = 50;
+void pause_comptee(Uint32) {
+    static int images = 0;
+    if (++images == IMAGES_AU_PLUS) {
+        std::fprintf(stderr, "the loop ran %d frames without ending\n", IMAGES_AU_PLUS);
+        std::_Exit(2);
+    }
+}
+
 TEST_P(Fin, EndsTheProcessWithStatusZero) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            b.pause = s->pause = pause_comptee;
             appuyer(SDLK_RIGHT);
             pousser(GetParam().type, GetParam().code);
             std::exit(tourner(b, *s));

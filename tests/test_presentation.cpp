@@ -62,4 +62,52 @@ INSTANTIATE_TEST_SUITE_P(Environnement, Presentation, ::testing::ValuesIn(cas),
                              return std::string(i.param.nom);
                          });
 
+// Which driver, landed on with none asked for or asked for by name, leaves the viewer unseen.
+struct cas_pilote {
+    const char *demande; // SDL_VIDEODRIVER, nullptr when unset
+    const char *pilote;  // the driver SDL started, nullptr for none
+    bool sans_affichage;
+};
+
+void PrintTo(const cas_pilote &c, std::ostream *os) {
+    *os << (c.demande != nullptr ? c.demande : "(unset)") << " -> "
+        << (c.pilote != nullptr ? c.pilote : "(none)");
+}
+
+const cas_pilote pilotes[] = {
+    {nullptr, "x11", false},
+    {nullptr, "wayland", false},
+    {nullptr, "kmsdrm", false},
+    {nullptr, "windows", false},
+    {nullptr, "fbcon", false},
+    {nullptr, nullptr, false},
+    {nullptr, "offscreen", true},
+    {nullptr, "dummy", true},
+    {"", "dummy", true},
+    // The classic SDL 1.2's terminal drivers: ASCII art in a terminal, or nothing without one.
+    {nullptr, "aalib", true},
+    {nullptr, "caca", true},
+    {"", "caca", true},
+    {"caca", "caca", false},
+    {"aalib", "aalib", false},
+    {"dummy", "dummy", false},
+    {"offscreen", "offscreen", false}};
+
+class Pilote : public ::testing::TestWithParam<cas_pilote> {};
+
+TEST_P(Pilote, OnlyADriverNobodyAskedForThatShowsNothingStopsTheViewer) {
+    const cas_pilote &c = GetParam();
+    EXPECT_EQ(pilote_sans_affichage(c.demande, c.pilote), c.sans_affichage);
+}
+
+INSTANTIATE_TEST_SUITE_P(Demarrage, Pilote, ::testing::ValuesIn(pilotes),
+                         [](const ::testing::TestParamInfo<cas_pilote> &i) {
+                             const cas_pilote &c = i.param;
+                             std::string demande = c.demande == nullptr   ? "unset"
+                                                   : c.demande[0] == '\0' ? "empty"
+                                                                          : c.demande;
+                             return "asked_" + demande + "_got_" +
+                                    (c.pilote != nullptr ? c.pilote : "none");
+                         });
+
 } // namespace

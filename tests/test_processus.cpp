@@ -41,6 +41,8 @@ void precharger(lancement &l, const std::string &bibliotheque) {
 }
 
 const std::string valide1 = triples(1065), valide2 = triples(883);
+// As the content of a car file: a folder of that name instead, not a regular file.
+const char *const DOSSIER = "(a folder)";
 const std::string court = triples(10);
 const std::string mot = triples(4) + "1 2 trois\n" + triples(1070);
 const std::string nan_ = "nan 0 0\n" + triples(1070);
@@ -69,6 +71,8 @@ const cas_echec echecs[] = {
      "Point 7 illisible dans le fichier voiture1.txt\n"},
     {"number_beyond_a_float", "dummy", trop_grand.c_str(), valide2.c_str(),
      "Point 100 illisible dans le fichier voiture1.txt\n"},
+    {"car_file_is_a_folder", "dummy", DOSSIER, valide2.c_str(),
+     "Impossible d'ouvrir le fichier voiture1.txt\n"},
 };
 
 class Echec : public ::testing::TestWithParam<cas_echec> {};
@@ -76,10 +80,12 @@ class Echec : public ::testing::TestWithParam<cas_echec> {};
 TEST_P(Echec, ReportsOneLineAndEndsWithStatusOne) {
     const cas_echec &c = GetParam();
     std::string dossier = dossier_temporaire();
-    if (c.voiture1 != nullptr)
-        ecrire_fichier(dossier + "/voiture1.txt", c.voiture1);
-    if (c.voiture2 != nullptr)
-        ecrire_fichier(dossier + "/voiture2.txt", c.voiture2);
+    for (auto f : {std::make_pair("/voiture1.txt", c.voiture1), {"/voiture2.txt", c.voiture2}}) {
+        if (f.second == DOSSIER)
+            std::filesystem::create_directory(dossier + f.first);
+        else if (f.second != nullptr)
+            ecrire_fichier(dossier + f.first, f.second);
+    }
     lancement l{dossier, {{"SDL_VIDEODRIVER", c.pilote}}, ""};
     if (c.sans_mode_video)
         precharger(l, chemin_prechargeable(OBJET3D_SANS_MODE_VIDEO));

@@ -141,7 +141,8 @@ class Projection : public ::testing::TestWithParam<cas_projection> {};
 
 TEST_P(Projection, LandsOnItsPixelOrNowhere) {
     const cas_projection &c = GetParam();
-    surface_echangee s(1024, 768, 32);
+    // Two guard rows below the screen's 768, where a write one past the last row would land.
+    surface_echangee s(1024, 768 + 2, 32);
     ASSERT_NE(s.surface, nullptr);
     const Uint32 marque = 0x00ABCDEF;
     vecteur v(c.x, c.y, c.z, marque);
@@ -150,7 +151,7 @@ TEST_P(Projection, LandsOnItsPixelOrNowhere) {
     SDL_UnlockSurface(s.surface);
 
     std::vector<std::pair<int, int>> ecrits;
-    for (int y = 0; y < 768; y++)
+    for (int y = 0; y < s.surface->h; y++)
         for (int x = 0; x < 1024; x++) {
             Uint32 p;
             std::memcpy(&p, static_cast<Uint8 *>(s.surface->pixels) + y * s.surface->pitch + 4 * x,

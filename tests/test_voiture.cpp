@@ -26,6 +26,21 @@ std::string triples(int n, const char *entre_nombres = " ", const char *entre_po
     return s.str();
 }
 
+// The number that a new stream's descriptor gets: the lowest free one, in POSIX and in Windows'
+// C library alike, so that a stream left open by a reset shows as a higher number.
+int prochain_descripteur(const std::string &chemin) {
+    std::FILE *f = std::fopen(chemin.c_str(), "r");
+    if (f == nullptr)
+        return -1;
+#ifdef _WIN32
+    int n = _fileno(f);
+#else
+    int n = fileno(f);
+#endif
+    std::fclose(f);
+    return n;
+}
+
 class Voiture : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -90,9 +105,15 @@ TEST_F(Voiture, ReadsOnlyItsCountAndLeavesTheSparePointsWhite) {
     EXPECT_FLOAT_EQ(v.centre.get_x(), 1064.0f * 1065 / 2 / 1200);
 }
 
-TEST_F(Voiture, ResetRereadsTheFileAndLeavesTheSparePointsWhereTheyWent) {
+TEST_F(Voiture, ResetRereadsTheFileClosesItAndLeavesTheSparePointsWhereTheyWent) {
     modele1(triples(1065));
+    int libre = prochain_descripteur(dossier + "/voiture1.txt");
+    ASSERT_GE(libre, 0);
     voiture v(1);
+    for (int i = 0; i < 20; i++) // keypad 0 held resets once a frame
+        v.reset();
+    EXPECT_EQ(prochain_descripteur(dossier + "/voiture1.txt"), libre)
+        << "the car file is left open by the reads";
     vecteur d(10, 20, 30, 0);
     v.translation(&d);
     for (vecteur &p : v.points)

@@ -8,15 +8,22 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
+
+using Visionneuse = scenario;
 
 const char *TITRE = "Kelvarne - Objet 3D";
 const std::string MESSAGE_SDL = "Erreur d'initialisation de la SDL : ";
@@ -43,6 +50,28 @@ int fils_du_processus(pid_t pid) {
     return -1;
 }
 
+// The stand-in that counts SDL_Quit, preloaded in front of SDL with its announcement file, and
+// the run's sanitizer options kept: the preload comes before the sanitizer's runtime.
+variables avec_temoin(variables env, const std::string &bibliotheque, const std::string &racine) {
+    env.push_back({"LD_PRELOAD", bibliotheque});
+    env.push_back({"OBJET3D_QUITTER", racine + "/quitter.txt"});
+    env.push_back({"OBJET3D_ANNONCE", racine + "/annonce.txt"});
+    const char *options = std::getenv("ASAN_OPTIONS");
+    env.push_back({"ASAN_OPTIONS",
+                   std::string(options != nullptr ? options : "") + ":verify_asan_link_order=0"});
+    return env;
+}
+
+// The lines that the stand-in wrote, one per call of SDL_Quit.
+int appels_de_sdl_quit(const std::string &racine) {
+    std::ifstream f(racine + "/quitter.txt");
+    std::string ligne;
+    int n = 0;
+    while (std::getline(f, ligne))
+        n++;
+    return n;
+}
+
 struct perte {
     const char *nom;
     std::function<void(serveur_x &)> perdre;
@@ -54,15 +83,20 @@ void PrintTo(const perte &p, std::ostream *os) {
 
 class VisionneusePerdSonAffichage : public scenario, public ::testing::WithParamInterface<perte> {};
 
-// Xlib ends the client with status 1 when its connection breaks; the viewer must not then hang
-// in SDL's teardown on the dead connection.
-TEST_P(VisionneusePerdSonAffichage, EndsWithinTwoSecondsWithANonZeroStatus) {
-    lancer();
+// Xlib ends the client with exit(1) when its connection breaks, from inside SDL's event or
+// present calls. SDL's teardown must then not run on the dead connection, where libX11 hangs
+// (1.8.4) or asserts and aborts (1.8.12): SDL_Quit is never called.
+TEST_P(VisionneusePerdSonAffichage, EndsWithinTwoSecondsWithStatusOneAndNoTeardown) {
+    lien_prechargeable temoin(OBJET3D_TEMOIN_QUITTER);
+    ASSERT_EQ(temoin.raison, "");
+    lancer(avec_temoin(x->env(), temoin.chemin, racine));
+    ASSERT_TRUE(annonce_vue(racine + "/annonce.txt", *vue, 3000ms)) << erreur();
     premiere_image();
     GetParam().perdre(*x);
     std::optional<int> statut = vue->attendre(2000ms);
     ASSERT_TRUE(statut) << "still running two seconds after losing its display";
-    EXPECT_NE(*statut, 0);
+    EXPECT_EQ(*statut, 1);
+    EXPECT_EQ(appels_de_sdl_quit(racine), 0) << "SDL's teardown ran on the dead connection";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,16 +107,66 @@ INSTANTIATE_TEST_SUITE_P(
                             [](serveur_x &x) { ASSERT_TRUE(x.tuer_client(TITRE)); }}),
     [](const ::testing::TestParamInfo<perte> &i) { return std::string(i.param.nom); });
 
+// A Unix socket that takes connections into its backlog and never answers them, as a stopped
+// server or a stale forwarding does; removed with the object.
+class socket_muet {
+  public:
+    explicit socket_muet(const std::string &chemin) : chemin(chemin) {
+        sockaddr_un adresse{};
+        adresse.sun_family = AF_UNIX;
+        if (chemin.size() >= sizeof adresse.sun_path)
+            return;
+        std::memcpy(adresse.sun_path, chemin.c_str(), chemin.size() + 1);
+        fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd >= 0 && (bind(fd, reinterpret_cast<sockaddr *>(&adresse), sizeof adresse) != 0 ||
+                        listen(fd, 16) != 0)) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    ~socket_muet() {
+        if (fd >= 0) {
+            close(fd);
+            unlink(chemin.c_str());
+        }
+    }
+    socket_muet(const socket_muet &) = delete;
+    socket_muet &operator=(const socket_muet &) = delete;
+
+    std::string chemin;
+    int fd = -1;
+};
+
+// An X display number of its own for a socket that never answers: bind refuses a socket path
+// that another scenario holds.
+std::unique_ptr<socket_muet> affichage_muet(std::string &affichage) {
+    std::string libre = affichage_sans_serveur();
+    for (int n = std::stoi(libre.substr(1)); n < 5000; n++) {
+        struct stat e;
+        if (stat(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), &e) == 0)
+            continue;
+        auto s = std::make_unique<socket_muet>("/tmp/.X11-unix/X" + std::to_string(n));
+        if (s->fd >= 0) {
+            affichage = ":" + std::to_string(n);
+            return s;
+        }
+    }
+    return nullptr;
+}
+
 // Why the classic SDL 1.2 shows what a case looks for differently.
-const char *SANS_ECRAN_CLASSIQUE = "the classic SDL 1.2 runs on a terminal driver of its own "
-                                   "(aalib, caca) when no display answers";
+const char *VIDE_CLASSIQUE = "the classic SDL 1.2 takes an empty SDL_VIDEODRIVER for the name "
+                             "of a driver, and finds none";
 const char *SANS_OFFSCREEN_CLASSIQUE = "the classic SDL 1.2 has no offscreen driver";
+
+enum class muet { aucun, x, wayland }; // which display, if any, accepts and never answers
 
 struct sans_ecran {
     const char *nom;
     std::function<variables()> env; // the viewer's environment, with no display reachable
     bool tourne;                    // a driver asked for by name runs unseen, as asked
     const char *pas_en_classique;   // why the case does not hold on the classic SDL, or nullptr
+    muet sourd = muet::aucun;
 };
 
 void PrintTo(const sans_ecran &s, std::ostream *os) {
@@ -93,38 +177,60 @@ class VisionneuseSansAffichage : public scenario,
                                  public ::testing::WithParamInterface<sans_ecran> {};
 
 TEST_P(VisionneuseSansAffichage, FailsAtOnceUnlessADriverWasAskedFor) {
-    if (OBJET3D_SDL_CLASSIQUE && GetParam().pas_en_classique != nullptr)
-        GTEST_SKIP() << GetParam().pas_en_classique;
-    lancer(GetParam().env());
-    std::optional<int> statut = vue->attendre(1000ms);
-    if (GetParam().tourne) {
+    const sans_ecran &c = GetParam();
+    if (OBJET3D_SDL_CLASSIQUE && c.pas_en_classique != nullptr)
+        GTEST_SKIP() << c.pas_en_classique;
+    variables env = c.env();
+    std::unique_ptr<socket_muet> sourd;
+    if (c.sourd == muet::x) {
+        std::string affichage;
+        sourd = affichage_muet(affichage);
+        ASSERT_TRUE(sourd) << "no free X display number for a socket";
+        env.push_back({"DISPLAY", affichage});
+    } else if (c.sourd == muet::wayland) {
+        sourd = std::make_unique<socket_muet>(racine + "/session/wayland-muet");
+        ASSERT_GE(sourd->fd, 0) << sourd->chemin;
+        env.push_back({"WAYLAND_DISPLAY", "wayland-muet"});
+    }
+    // A display that never answers is given up after five seconds.
+    millisecondes limite = c.sourd == muet::aucun ? 1000ms : 8000ms;
+    lancer(env);
+    std::optional<int> statut = vue->attendre(limite);
+    if (c.tourne) {
         EXPECT_FALSE(statut) << "ended with status " << *statut << ": " << erreur();
         return;
     }
-    ASSERT_TRUE(statut) << "still running a second later";
+    ASSERT_TRUE(statut) << "still running " << limite.count() << " ms later";
     EXPECT_EQ(*statut, 1);
     std::string e = erreur();
     EXPECT_EQ(e.substr(0, MESSAGE_SDL.size()), MESSAGE_SDL) << e;
-    EXPECT_NE(e.find("display", MESSAGE_SDL.size()), std::string::npos)
-        << "the reason does not name the missing display: " << e;
+    EXPECT_NE(e.find("no display to show on", MESSAGE_SDL.size()), std::string::npos) << e;
+    for (const auto &v : env)
+        if ((v.first == "DISPLAY" || v.first == "WAYLAND_DISPLAY") && !v.second.empty()) {
+            EXPECT_NE(e.find(v.first + "=" + v.second), std::string::npos)
+                << "the reason does not name " << v.first << ": " << e;
+        }
     EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << e;
     EXPECT_EQ(e.back(), '\n');
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cas, VisionneuseSansAffichage,
-    ::testing::Values(sans_ecran{"NoDisplayNoDriver", [] { return variables{}; }, false,
-                                 SANS_ECRAN_CLASSIQUE},
+    ::testing::Values(sans_ecran{"NoDisplayNoDriver", [] { return variables{}; }, false, nullptr},
                       sans_ecran{"EmptyDriver",
                                  [] {
                                      return variables{{"SDL_VIDEODRIVER", ""}};
                                  },
-                                 false, SANS_ECRAN_CLASSIQUE},
+                                 false, VIDE_CLASSIQUE},
                       sans_ecran{"DisplayWithNoServer",
                                  [] {
                                      return variables{{"DISPLAY", affichage_sans_serveur()}};
                                  },
-                                 false, SANS_ECRAN_CLASSIQUE},
+                                 false, nullptr},
+                      sans_ecran{"XDisplayNeverAnswers", [] { return variables{}; }, false, nullptr,
+                                 muet::x},
+                      sans_ecran{"WaylandDisplayNeverAnswers", [] { return variables{}; }, false,
+                                 nullptr, muet::wayland},
                       sans_ecran{"OffscreenAskedFor",
                                  [] {
                                      return variables{{"SDL_VIDEODRIVER", "offscreen"}};
@@ -136,6 +242,39 @@ INSTANTIATE_TEST_SUITE_P(
                                  },
                                  true, nullptr}),
     [](const ::testing::TestParamInfo<sans_ecran> &i) { return std::string(i.param.nom); });
+
+// Waiting on a display that never answers, Ctrl+C and SIGTERM still end the viewer: at once,
+// before it gives the display up after five seconds with its message.
+TEST_F(Visionneuse, ASignalEndsTheWaitForADisplayThatNeverAnswers) {
+    std::string affichage;
+    std::unique_ptr<socket_muet> sourd = affichage_muet(affichage);
+    ASSERT_TRUE(sourd) << "no free X display number for a socket";
+    lancer({{"DISPLAY", affichage}});
+    std::this_thread::sleep_for(2500ms);
+    vue->signaler(SIGTERM);
+    EXPECT_EQ(vue->attendre(8000ms), std::optional<int>(1));
+    EXPECT_EQ(erreur(), "") << "it waited for the display to time out";
+}
+
+// Started without standard descriptors, the viewer holds them on the null device: left
+// closed, number 2 would go to the display's connection, and a fatal message into it.
+TEST_F(Visionneuse, StartedWithItsStandardDescriptorsClosedHoldsThemOnTheNullDevice) {
+    vue = std::make_unique<processus>(
+        std::vector<std::string>{OBJET3D_BINAIRE},
+        variables{{"XDG_RUNTIME_DIR", racine + "/session"}, {"DISPLAY", x->affichage}}, travail, -1,
+        processus::FERMES);
+    premiere_image();
+    for (int fd = 0; fd <= 2; fd++) {
+        std::error_code e;
+        std::string cible =
+            std::filesystem::read_symlink(
+                "/proc/" + std::to_string(vue->pid) + "/fd/" + std::to_string(fd), e)
+                .string();
+        EXPECT_EQ(cible, "/dev/null") << "descriptor " << fd << ": " << e.message();
+    }
+    taper("Escape");
+    EXPECT_EQ(vue->attendre(2000ms), std::optional<int>(0));
+}
 
 struct sortie_de_vue {
     const char *nom;
@@ -151,18 +290,6 @@ void PrintTo(const sortie_de_vue &s, std::ostream *os) {
 
 class VisionneuseRendSonAffichage : public scenario,
                                     public ::testing::WithParamInterface<sortie_de_vue> {};
-
-// The stand-in that counts SDL_Quit, preloaded in front of SDL with its announcement file, and
-// the run's sanitizer options kept: the preload comes before the sanitizer's runtime.
-variables avec_temoin(variables env, const std::string &bibliotheque, const std::string &racine) {
-    env.push_back({"LD_PRELOAD", bibliotheque});
-    env.push_back({"OBJET3D_QUITTER", racine + "/quitter.txt"});
-    env.push_back({"OBJET3D_ANNONCE", racine + "/annonce.txt"});
-    const char *options = std::getenv("ASAN_OPTIONS");
-    env.push_back({"ASAN_OPTIONS",
-                   std::string(options != nullptr ? options : "") + ":verify_asan_link_order=0"});
-    return env;
-}
 
 // However the viewer leaves, SDL is shut down on the way, so that a full-screen mode is undone.
 TEST_P(VisionneuseRendSonAffichage, ShutsSdlDownOnItsWayOut) {
@@ -184,9 +311,7 @@ TEST_P(VisionneuseRendSonAffichage, ShutsSdlDownOnItsWayOut) {
     std::optional<int> statut = vue->attendre(15000ms);
     ASSERT_TRUE(statut) << "still running";
     EXPECT_EQ(*statut, c.statut) << erreur();
-    std::ifstream f(racine + "/quitter.txt");
-    std::string ligne;
-    EXPECT_TRUE(std::getline(f, ligne)) << "SDL_Quit was not called";
+    EXPECT_EQ(appels_de_sdl_quit(racine), 1) << "SDL_Quit was not called once";
 }
 
 INSTANTIATE_TEST_SUITE_P(

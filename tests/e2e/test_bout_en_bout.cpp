@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -143,6 +144,23 @@ TEST_F(Visionneuse, EachMoveKeyTapMovesTheCubeFourUnitsOnce) {
         deplacer(s.cube, c.dx, c.dy, c.dz);
         ASSERT_TRUE(montre(s.rendu(), c.touche));
     }
+}
+
+// The loop takes one event a frame: a moving mouse would fill SDL's queue faster than that
+// drains it, and keys would wait behind the motion (a full queue of 128 is 5 s of frames), or
+// be dropped.
+TEST_F(Visionneuse, AKeyTappedWhileTheMouseMovesActsAtOnceAndOnce) {
+    lancer();
+    premiere_image();
+    scene_modele s = depart();
+    std::vector<std::string> mouvements;
+    for (int i = 0; i < 1000; i++)
+        for (const char *mot : {"mousemove", i % 2 ? "350" : "300", "300"})
+            mouvements.push_back(mot);
+    x->touches(mouvements);
+    taper("Right");
+    deplacer(s.cube, 4, 0, 0);
+    EXPECT_TRUE(montre(s.rendu(), "apres-la-souris", 3000ms));
 }
 
 TEST_F(Visionneuse, AHeldArrowMovesTheCubeEveryFrameUntilItsKeyUp) {
@@ -426,10 +444,20 @@ INSTANTIATE_TEST_SUITE_P(
                       sortie{"SIGINT", [](serveur_x &, processus &p) { p.signaler(SIGINT); }}),
     [](const ::testing::TestParamInfo<sortie> &i) { return std::string(i.param.nom); });
 
+// A car file taken away, or put back as a FIFO that nothing writes into: opening it would
+// block as long as no writer comes, on a black screen that Escape cannot leave.
+void retirer(const std::string &chemin, bool fifo) {
+    std::filesystem::remove(chemin);
+    if (fifo) {
+        ASSERT_EQ(mkfifo(chemin.c_str(), 0600), 0) << chemin;
+    }
+}
+
 struct fichiers_absents {
     const char *nom;
     std::vector<std::string> retires;
     std::string message;
+    bool fifo = false; // each is a FIFO instead
 };
 
 void PrintTo(const fichiers_absents &f, std::ostream *os) {
@@ -441,7 +469,7 @@ class VisionneuseSansFichier : public scenario,
 
 TEST_P(VisionneuseSansFichier, NamesTheFirstMissingFileAndEndsWithStatusOne) {
     for (const std::string &f : GetParam().retires)
-        std::filesystem::remove(travail + "/" + f);
+        retirer(travail + "/" + f, GetParam().fifo);
     lancer();
     std::optional<int> statut = vue->attendre(15000ms);
     ASSERT_TRUE(statut) << "still running";
@@ -456,16 +484,28 @@ INSTANTIATE_TEST_SUITE_P(
                                        "Impossible d'ouvrir le fichier voiture2.txt\n"},
                       fichiers_absents{"LesDeux",
                                        {"voiture1.txt", "voiture2.txt"},
-                                       "Impossible d'ouvrir le fichier voiture1.txt\n"}),
+                                       "Impossible d'ouvrir le fichier voiture1.txt\n"},
+                      fichiers_absents{"Voiture2EnFifo",
+                                       {"voiture2.txt"},
+                                       "Impossible d'ouvrir le fichier voiture2.txt\n",
+                                       true}),
     [](const ::testing::TestParamInfo<fichiers_absents> &i) { return std::string(i.param.nom); });
 
-TEST_F(Visionneuse, ResetWithoutVoiture1EndsWithStatusOne) {
+class VisionneuseRemiseSansVoiture1 : public scenario,
+                                      public ::testing::WithParamInterface<bool> {};
+
+TEST_P(VisionneuseRemiseSansVoiture1, EndsWithStatusOne) {
     lancer();
     premiere_image();
-    std::filesystem::remove(travail + "/voiture1.txt");
+    retirer(travail + "/voiture1.txt", GetParam());
     taper("KP_0");
     std::optional<int> statut = vue->attendre(5000ms);
     ASSERT_TRUE(statut) << "still running after the reset";
     EXPECT_EQ(*statut, 1);
     EXPECT_EQ(erreur(), "Impossible d'ouvrir le fichier voiture1.txt\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Remise, VisionneuseRemiseSansVoiture1, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &i) {
+                             return std::string(i.param ? "Fifo" : "Removed");
+                         });

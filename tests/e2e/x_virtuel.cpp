@@ -42,9 +42,14 @@ processus::processus(const std::vector<std::string> &arguments, const variables 
     for (const auto &v : env)
         setenv(v.first.c_str(), v.second.c_str(), 1);
     int nul = open("/dev/null", O_RDWR);
-    dup2(nul, 0);
-    dup2(sortie >= 0 ? sortie : nul, 1);
-    dup2(erreur >= 0 ? erreur : nul, 2);
+    if (erreur == FERMES) {
+        for (int fd = 0; fd <= 2; fd++)
+            close(fd);
+    } else {
+        dup2(nul, 0);
+        dup2(sortie >= 0 ? sortie : nul, 1);
+        dup2(erreur >= 0 ? erreur : nul, 2);
+    }
     for (int fd = 3; fd < 256; fd++)
         if (fd != garde)
             close(fd);

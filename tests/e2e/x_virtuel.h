@@ -19,6 +19,8 @@ using variables = std::vector<std::pair<std::string, std::string>>;
 // killed and reaped when the object goes, so that nothing outlives a scenario.
 class processus {
   public:
+    static constexpr int FERMES = -2; // as `erreur`: the three standard descriptors left closed
+
     processus(const std::vector<std::string> &arguments, const variables &env,
               const std::string &dossier = ".", int sortie = -1, int erreur = -1,
               int signal_orphelin = SIGKILL, int garde = -1);

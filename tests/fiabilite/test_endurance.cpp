@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -32,9 +34,22 @@ template <class T, std::size_t N> constexpr int taille(const T (&)[N]) {
     return int(N);
 }
 
-int nombre_dans_env(const char *nom, int defaut) {
+// A whole number of at least `minimum` from the environment, or `defaut` when it is unset. A
+// value that is not one fails the run: a soak of 0 frames would pass having checked nothing.
+::testing::AssertionResult nombre_dans_env(const char *nom, long defaut, long minimum,
+                                           long &valeur) {
     const char *v = std::getenv(nom);
-    return v != nullptr && *v != '\0' ? std::atoi(v) : defaut;
+    if (v == nullptr || *v == '\0') {
+        valeur = defaut;
+        return ::testing::AssertionSuccess();
+    }
+    char *fin = nullptr;
+    errno = 0;
+    valeur = std::strtol(v, &fin, 10);
+    if (errno != 0 || *fin != '\0' || valeur < minimum || valeur > std::numeric_limits<int>::max())
+        return ::testing::AssertionFailure()
+               << nom << "=" << v << " is not a whole number from " << minimum;
+    return ::testing::AssertionSuccess();
 }
 
 bool memes_bits(float a, float b) {
@@ -301,8 +316,11 @@ TEST_F(Endurance, TheGuardSeesAPixelJustOutsideTheSurface) {
 }
 
 TEST_F(Endurance, RandomKeysBreakNothingFrameAfterFrame) {
-    const int images = nombre_dans_env("OBJET3D_ENDURANCE_IMAGES", 20000);
-    const unsigned graine = unsigned(nombre_dans_env("OBJET3D_ENDURANCE_GRAINE", 20240607));
+    long n_images = 0, n_graine = 0;
+    ASSERT_TRUE(nombre_dans_env("OBJET3D_ENDURANCE_IMAGES", 20000, 1, n_images));
+    ASSERT_TRUE(nombre_dans_env("OBJET3D_ENDURANCE_GRAINE", 20240607, 0, n_graine));
+    const int images = int(n_images);
+    const unsigned graine = unsigned(n_graine);
     hasard.seed(graine);
     ASSERT_TRUE(caches->objets[VOITURE2].points[0].get_x() != 0) << "voiture2.txt not read";
 
