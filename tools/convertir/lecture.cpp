@@ -1,6 +1,7 @@
 #include "lecture.h"
 
 #include "erreur.h"
+#include "lecteurs.h"
 
 #include <open3d/geometry/PointCloud.h>
 #include <open3d/geometry/TriangleMesh.h>
@@ -166,7 +167,9 @@ objet_lu lire_nuage(const std::string &chemin, const std::string &format, const 
     return objet;
 }
 
-objet_lu lire_maillage(const std::string &chemin, const std::string &format, const suivi &avance) {
+// PLY meshes still go through Open3D, which reads their positions in double precision.
+objet_lu lire_maillage_open3d(const std::string &chemin, const std::string &format,
+                              const suivi &avance) {
     messages_lecture messages;
     open3d::geometry::TriangleMesh maillage;
     open3d::io::ReadTriangleMeshOptions options;
@@ -191,6 +194,35 @@ objet_lu lire_maillage(const std::string &chemin, const std::string &format, con
     return objet;
 }
 
+objet_lu lire_maillage(const std::string &chemin, const std::string &format, const suivi &avance) {
+    if (format == "obj")
+        return lire_obj(chemin, avance);
+    if (format == "off")
+        return lire_off(chemin, avance);
+    if (format == "stl")
+        return lire_stl(chemin, avance);
+    if (format == "gltf" || format == "glb")
+        return lire_gltf(chemin, avance);
+    return lire_maillage_open3d(chemin, format, avance);
+}
+
+// Brings a mesh's vertices to the middle of their box, which becomes the object's origin: the
+// sampling then works on small coordinates, and a mesh far from its source's origin (map
+// coordinates) is sampled exactly as the same mesh near it.
+void ramener_pres_de_l_origine(objet_lu &objet) {
+    if (objet.sommets.empty())
+        return;
+    point bas = objet.sommets[0], haut = bas;
+    for (const point &p : objet.sommets) {
+        bas = {std::min(bas.x, p.x), std::min(bas.y, p.y), std::min(bas.z, p.z)};
+        haut = {std::max(haut.x, p.x), std::max(haut.y, p.y), std::max(haut.z, p.z)};
+    }
+    point o{bas.x / 2 + haut.x / 2, bas.y / 2 + haut.y / 2, bas.z / 2 + haut.z / 2};
+    for (point &p : objet.sommets)
+        p = {p.x - o.x, p.y - o.y, p.z - o.z};
+    objet.origine = o;
+}
+
 } // namespace
 
 objet_lu lire_objet(const std::string &chemin, const suivi &avance) {
@@ -213,10 +245,11 @@ objet_lu lire_objet(const std::string &chemin, const suivi &avance) {
     // Un PLY sans face est un nuage de points.
     if (e == "ply" && objet.faces.empty())
         objet.maillage = false;
-    // Le lecteur OBJ ne garde que les sommets qui servent à une face.
     if (objet.maillage && objet.faces.empty())
         throw erreur_conversion("maillage sans face");
     if (objet.sommets.empty())
         throw erreur_conversion("aucun point");
+    if (objet.maillage)
+        ramener_pres_de_l_origine(objet);
     return objet;
 }
