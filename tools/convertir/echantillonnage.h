@@ -1,15 +1,17 @@
 #pragma once
-// Ramène un nuage ou un maillage à un nombre exact de points répartis régulièrement sur l'objet :
-// tirage uniforme sur la surface d'un maillage (pondéré par l'aire), grille de voxels puis
-// sélection des points les plus éloignés pour un nuage. Le résultat ne dépend que des données
-// et de la graine, pas du nombre de cœurs.
+// Brings a cloud or a mesh to an exact number of points spread evenly over the object: for a
+// mesh, candidates drawn by area then the farthest from one another under quotas of area; for a
+// cloud, a voxel grid then the farthest points. The result depends only on the data and the
+// seed, not on the number of cores.
 #include "geometrie.h"
 #include "progression.h"
 
 #include <cstddef>
 #include <vector>
 
-// n points tirés uniformément sur la surface ; lève erreur_conversion si l'aire est nulle.
+// n points over the surface, as even as the farthest-point choice makes them and each patch of
+// the surface getting its share of the area (within a point or two per region); lève
+// erreur_conversion when the area is zero or a face names a missing vertex.
 std::vector<point> echantillonner_surface(const std::vector<point> &sommets,
                                           const std::vector<triangle> &faces, std::size_t n,
                                           const suivi &avance = {});
