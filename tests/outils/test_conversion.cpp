@@ -55,7 +55,9 @@ TEST(conversion, un_nuage_de_sphere_donne_les_memes_octets_dans_chaque_format) {
         SCOPED_TRACE(c.fichier);
         ecrire_nuage(dossier + "/" + c.fichier, sphere_fibonacci(5000, 3), c.format);
         std::string octets;
-        std::vector<sommet> points = converti(dossier, {c.fichier, "voiture1.txt"}, &octets);
+        // The same up axis for all: each format's own default differs.
+        std::vector<sommet> points =
+            converti(dossier, {"--haut", "y", c.fichier, "voiture1.txt"}, &octets);
         ASSERT_EQ(points.size(), 1065u);
         EXPECT_NEAR(plus_grand_cote(points), 2000, 0.011);
         // Centred and scaled so that the longest side is 250 screen units: radius 1000 eighths,
@@ -69,7 +71,7 @@ TEST(conversion, un_nuage_de_sphere_donne_les_memes_octets_dans_chaque_format) {
         EXPECT_EQ(octets, premiers);
     }
     std::string encore;
-    converti(dossier, {"sphere.xyz", "voiture1.txt"}, &encore);
+    converti(dossier, {"--haut", "y", "sphere.xyz", "voiture1.txt"}, &encore);
     EXPECT_EQ(encore, premiers);
     // The bytes written on Debian 12 and 13 alike: the sampling uses no generator, distribution
     // or rounding that changes with the standard library or the reading library's release.
@@ -168,6 +170,45 @@ TEST(conversion, l_axe_haut_la_taille_et_le_centrage) {
             EXPECT_NEAR(e.bas[k], c.attendue.bas[k], 0.011) << "axis " << k;
             EXPECT_NEAR(e.haut[k], c.attendue.haut[k], 0.011) << "axis " << k;
         }
+    }
+}
+
+struct cas_repartition {
+    const char *nom;
+    maillage m;
+};
+
+// Each region of a 4 x 4 x 4 grid gets a share of the points within 0.75 to 1.33 times its share
+// of the area, a mesh of parts crowded together as well as one of parts apart: the points
+// follow the surface's area, not the space it fills.
+TEST(conversion, chaque_region_recoit_des_points_selon_son_aire) {
+    const cas_repartition cas[] = {
+        {"box and radiator", boite_et_radiateur()},
+        {"two boxes apart",
+         [] {
+             maillage m = boite(1, 1, 1);
+             maillage petite = deplace(boite(0.5, 0.5, 0.5), {3.5, 0.5, 0.5});
+             for (const face &f : petite.faces)
+                 m.faces.push_back({f[0] + 24, f[1] + 24, f[2] + 24});
+             m.sommets.insert(m.sommets.end(), petite.sommets.begin(), petite.sommets.end());
+             return m;
+         }()},
+        {"box with one side cut fine", boite(1, 1, 1, 8)},
+    };
+    std::string dossier = dossier_neuf("repartition");
+    for (const cas_repartition &c : cas) {
+        SCOPED_TRACE(c.nom);
+        ecrire_maillage(dossier + "/objet.off", c.m, format_maillage::off);
+        std::vector<sommet> points =
+            converti(dossier, {"--haut", "y", "objet.off", "voiture1.txt"});
+        for (sommet &p : points) // back to the source's axes
+            p = {p[0], -p[1], -p[2]};
+        // The regions holding at least the mean share of the area (16 points or more): below,
+        // one point more or less moves the ratio by more than a tenth.
+        ecart_aire e = repartition_par_region(points, c.m, 1.0 / 64);
+        EXPECT_GE(e.regions, 16);
+        EXPECT_GE(e.plus_bas, 0.75);
+        EXPECT_LE(e.plus_haut, 1.33);
     }
 }
 

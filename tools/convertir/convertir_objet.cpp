@@ -21,7 +21,7 @@ const char *const usage =
     "usage : convertir_objet [--modele 1|2] [--haut x|y|z] [--taille UNITES] [--sans-centrage] "
     "ENTREE SORTIE\n"
     "  --modele 1  1065 points, pour voiture1.txt (par défaut) ; 2 : 883 points, voiture2.txt\n"
-    "  --haut y    l'axe vertical de la source : y (maillages, par défaut), z (scans) ou x\n"
+    "  --haut y    l'axe vertical de la source : par défaut z pour STL, PCD, XYZ et PTS, y sinon\n"
     "  --taille 250  la plus grande dimension, en unités d'écran\n"
     "  --sans-centrage  garde l'origine de la source au lieu de centrer l'objet\n";
 
@@ -33,6 +33,7 @@ struct commande {
 
 bool lire_commande(int argc, char **argv, commande &c) {
     std::vector<std::string> fichiers;
+    bool haut_donne = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool valeur = i + 1 < argc;
@@ -43,6 +44,7 @@ bool lire_commande(int argc, char **argv, commande &c) {
             c.modele = m == "1" ? 1 : 2;
         } else if (a == "--haut" && valeur) {
             std::string h = argv[++i];
+            haut_donne = true;
             if (h == "x")
                 c.placement.haut = axe_haut::x;
             else if (h == "y")
@@ -69,6 +71,8 @@ bool lire_commande(int argc, char **argv, commande &c) {
         return false;
     c.entree = fichiers[0];
     c.sortie = fichiers[1];
+    if (!haut_donne)
+        c.placement.haut = haut_par_defaut(c.entree);
     return true;
 }
 
@@ -83,17 +87,17 @@ std::vector<point> points_voiture(const commande &c) {
     std::vector<point> points;
     if (objet.maillage) {
         progression barre("surface", terminal);
-        // Un tirage au hasard fait des amas ; seize fois plus de points puis les plus éloignés
-        // les uns des autres les répartissent régulièrement.
-        points = echantillonner_surface(objet.sommets, objet.faces, 16 * n,
+        points = echantillonner_surface(objet.sommets, objet.faces, n,
                                         [&](double f) { barre.avancer(f); });
     } else {
         verifier_etendue(objet.sommets);
         points = std::move(objet.sommets);
     }
+    options_placement placement = c.placement;
+    placement.origine = objet.origine;
     objet = objet_lu();
     progression barre("reduction", terminal);
-    return placer(reduire_nuage(points, n, [&](double f) { barre.avancer(f); }), c.placement);
+    return placer(reduire_nuage(points, n, [&](double f) { barre.avancer(f); }), placement);
 }
 
 } // namespace
