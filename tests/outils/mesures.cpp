@@ -83,7 +83,7 @@ int region(double v, double bas, double haut) {
 } // namespace
 
 ecart_aire repartition_par_region(const std::vector<sommet> &points, const maillage &m,
-                                  double part_minimale) {
+                                  double part_minimale, bool meme_repere) {
     etendue e = boite_englobante(m.sommets);
     std::vector<double> aire(64, 0);
     double totale = 0;
@@ -113,7 +113,7 @@ ecart_aire repartition_par_region(const std::vector<sommet> &points, const maill
                     totale += s;
                 }
     }
-    etendue ep = boite_englobante(points);
+    etendue ep = meme_repere ? e : boite_englobante(points);
     std::vector<int> compte(64, 0);
     for (const sommet &p : points)
         ++compte[std::size_t(16 * region(p[0], ep.bas[0], ep.haut[0]) +

@@ -19,11 +19,11 @@ double minimum(const std::vector<double> &v);
 // How evenly the points follow the area: over a 4 x 4 x 4 grid of regions of the mesh's box,
 // each region's share of the points divided by its share of the area (the triangles clipped
 // to the region), for the regions that hold at least `part_minimale` of the area. The points
-// must be in the mesh's frame up to a scale and a shift: both are brought to the unit cube by
-// their own boxes.
+// are in the mesh's own frame (meme_repere), or in it up to a scale and a shift, and then both
+// are brought to the unit cube by their own boxes.
 struct ecart_aire {
     double plus_bas, plus_haut; // the smallest and largest ratio
     int regions;                // how many regions were compared
 };
 ecart_aire repartition_par_region(const std::vector<sommet> &points, const maillage &m,
-                                  double part_minimale);
+                                  double part_minimale, bool meme_repere = false);

@@ -53,6 +53,7 @@ const std::uint64_t cases_par_axe = 1u << 21;
 
 // The surface sampling: candidates drawn per point kept, and points per patch of equal area.
 const std::size_t candidats_par_point = 16, points_par_part = 2;
+const int passes_d_ecartement = 3;
 
 // The position along a Hilbert curve of the cell (x, y, z) of a 2^21 grid (Skilling's
 // transposition): cells close along the curve are close in space.
@@ -200,7 +201,6 @@ std::vector<point> echantillonner_surface(const std::vector<point> &sommets,
         part[ordre[k].second] = std::uint32_t(k * parts / m);
     for (std::size_t j = 0; j < parts; ++j)
         quota[j] = (j + 1) * n / parts - j * n / parts;
-    ordre = {};
 
     // Farthest-point choice among the candidates whose patch has room left.
     point milieu{(bas.x + haut.x) / 2, (bas.y + haut.y) / 2, (bas.z + haut.z) / 2};
@@ -208,12 +208,12 @@ std::vector<point> echantillonner_surface(const std::vector<point> &sommets,
     for (std::size_t i = 1; i < m; ++i)
         if (distance2(candidats[i], milieu) > distance2(candidats[premier], milieu))
             premier = i;
-    std::vector<point> choisis;
+    std::vector<std::size_t> choisis; // candidate numbers
     choisis.reserve(n);
     std::vector<double> d(m, std::numeric_limits<double>::infinity());
     for (std::size_t suivant = premier;;) {
         const point nouveau = candidats[suivant];
-        choisis.push_back(nouveau);
+        choisis.push_back(suivant);
         --quota[part[suivant]];
         if (choisis.size() == n)
             break;
@@ -226,10 +226,50 @@ std::vector<point> echantillonner_surface(const std::vector<point> &sommets,
             }
         }
         if (choisis.size() % 32 == 0)
-            signaler(avance, 0.2 + 0.8 * double(choisis.size()) / double(n));
+            signaler(avance, 0.2 + 0.6 * double(choisis.size()) / double(n));
     }
+
+    // The quotas force the last points of a patch in where room is short: each point then moves
+    // to the candidate of its own patch farthest from the other points, in a few passes, which
+    // widens the closest gaps and keeps every patch's count.
+    std::vector<std::size_t> debut_part(parts + 1);
+    for (std::size_t j = 0; j <= parts; ++j)
+        debut_part[j] = (j * m + parts - 1) / parts; // the first k with k * parts / m >= j
+    auto plus_proche = [&](const point &p, std::size_t sauf) {
+        double r = std::numeric_limits<double>::infinity();
+        for (std::size_t k = 0; k < n; ++k)
+            if (k != sauf)
+                r = std::min(r, distance2(p, candidats[choisis[k]]));
+        return r;
+    };
+    std::vector<bool> pris(m, false);
+    for (std::size_t c : choisis)
+        pris[c] = true;
+    for (int passe = 0; passe < passes_d_ecartement; ++passe) {
+        for (std::size_t k = 0; k < n; ++k) {
+            std::size_t j = part[choisis[k]];
+            double meilleur = plus_proche(candidats[choisis[k]], k);
+            for (std::size_t r = debut_part[j]; r < debut_part[j + 1]; ++r) {
+                std::size_t i = ordre[r].second;
+                if (pris[i])
+                    continue;
+                double e = plus_proche(candidats[i], k);
+                if (e > meilleur) {
+                    meilleur = e;
+                    pris[choisis[k]] = false;
+                    pris[i] = true;
+                    choisis[k] = i;
+                }
+            }
+        }
+        signaler(avance, 0.8 + 0.2 * double(passe + 1) / passes_d_ecartement);
+    }
+    std::vector<point> points;
+    points.reserve(n);
+    for (std::size_t c : choisis)
+        points.push_back(candidats[c]);
     signaler(avance, 1);
-    return choisis;
+    return points;
 }
 
 std::vector<std::size_t> grille_voxels(const std::vector<point> &points, double cote,

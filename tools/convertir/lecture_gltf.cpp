@@ -335,7 +335,7 @@ std::vector<unsigned char> octets_gltf(const std::string &chemin, const suivi &a
             throw erreur_conversion("illisible au format glTF (pas un objet JSON)");
         texte = std::size_t(f.taille());
     }
-    std::size_t verifies = 0;
+    std::size_t verifies = binaire ? 20 : 0;
     for (;;) {
         std::size_t fin = std::min(texte, octets.size());
         if (std::memchr(octets.data() + verifies, 0, fin - verifies) != nullptr)
@@ -375,6 +375,9 @@ objet_lu lire_gltf(const std::string &chemin, const suivi &avance) {
     if (!lu)
         throw erreur_conversion(std::string("illisible au format ") + (binaire ? "GLB" : "glTF") +
                                 (erreur.empty() ? "" : " (" + premiere_ligne(erreur) + ")"));
+    if (modele.asset.version.rfind("2.", 0) != 0)
+        throw erreur_conversion("glTF " + modele.asset.version +
+                                " non pris en charge : version 2.0 seulement");
     std::uint64_t lus = octets.size();
     for (const tinygltf::Buffer &b : modele.buffers)
         lus += b.data.size();
