@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sys/resource.h>
@@ -117,6 +118,44 @@ TEST(lecteurs, chaque_format_lit_ses_faces_de_toute_taille) {
              return t.replace(0, 5, "solid");
          },
          36, 12, 22},
+        {"PLY text quads", "quads.ply",
+         [] {
+             std::string d = dossier_neuf("ply");
+             ecrire_polyedre(d + "/q.ply", boite_en_quadrilateres(1, 2, 3), format_maillage::ply);
+             return lire_texte(d + "/q.ply");
+         },
+         8, 12, 22},
+        // Big-endian, a bare note in the header, properties and elements to read past.
+        {"PLY binary big-endian", "gros.ply",
+         [] {
+             std::string t = "ply\nformat binary_big_endian 1.0\nCreated by hand\n"
+                             "element vertex 4\nproperty uchar rouge\nproperty double x\n"
+                             "property double y\nproperty double z\n"
+                             "property list uchar int autre\nelement face 1\n"
+                             "property list uchar int vertex_indices\nproperty float qualite\n"
+                             "element arete 1\nproperty int a\nend_header\n";
+             auto gros = [&t](auto v) {
+                 char o[sizeof v];
+                 std::memcpy(o, &v, sizeof v);
+                 std::reverse(o, o + sizeof v);
+                 t.append(o, sizeof v);
+             };
+             const double coins[4][3] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
+             for (const auto &c : coins) {
+                 gros(std::uint8_t(7));
+                 for (double v : c)
+                     gros(v);
+                 gros(std::uint8_t(1));
+                 gros(std::int32_t(-5));
+             }
+             gros(std::uint8_t(4));
+             for (std::int32_t i : {0, 1, 2, 3})
+                 gros(i);
+             gros(1.5f);
+             gros(std::int32_t(9));
+             return t;
+         },
+         4, 2, 4},
         {"glTF triangles", "boite.gltf",
          [] { return binaire(boite(1, 2, 3), format_maillage::gltf); }, 24, 12, 22},
     };
@@ -167,6 +206,10 @@ struct cas_refus {
 
 TEST(lecteurs, chaque_lecteur_refuse_un_fichier_mal_forme_en_disant_pourquoi) {
     const std::string trois = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    static const std::string ply_carre =
+        "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
+        "property float z\nelement face 1\nproperty list uchar int vertex_indices\n"
+        "end_header\n0 0 0\n1 0 0\n0 1 0\n1 1 1\n";
     const cas_refus cas[] = {
         {"OBJ index past the last vertex", "a.obj", [&] { return trois + "f 1 2 9\n"; },
          "la face 1 désigne le sommet 9, qui n'existe pas"},
@@ -219,6 +262,31 @@ TEST(lecteurs, chaque_lecteur_refuse_un_fichier_mal_forme_en_disant_pourquoi) {
          "OFF binaire non pris en charge"},
         {"OFF in four dimensions", "j.off", [] { return std::string("4OFF\n1 0 0\n0 0 0 0\n"); },
          "OFF d'une dimension autre que 3 non pris en charge"},
+        {"PLY index past the last vertex (a former crash)", "a.ply",
+         [] { return ply_carre + "4 0 1 2 99999999\n"; },
+         "la face 1 désigne le sommet 100000000, qui n'existe pas"},
+        {"PLY negative index", "b.ply", [] { return ply_carre + "3 0 1 -1\n"; },
+         "face 1 : indice de sommet négatif (-1)"},
+        {"PLY face of two corners", "c.ply", [] { return ply_carre + "2 0 1\n"; },
+         "illisible au format PLY (face 1 de moins de trois sommets)"},
+        {"PLY cut short", "d.ply", [] { return ply_carre.substr(0, ply_carre.size() - 4); },
+         "illisible au format PLY (fichier tronqué)"},
+        {"PLY list longer than the file", "e.ply",
+         [] {
+             return std::string(
+                 "ply\nformat binary_little_endian 1.0\nelement face 1\n"
+                 "property list uint int vertex_indices\nend_header\n\xff\xff\xff\x7f");
+         },
+         "illisible au format PLY (face 1 : liste de 2147483647 entrées)"},
+        {"PLY vertices without z", "f.ply",
+         [] {
+             return std::string("ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\n"
+                                "property float y\nend_header\n0 0\n");
+         },
+         "illisible au format PLY (sommets sans x, y et z)"},
+        {"PLY header never ended", "g.ply",
+         [] { return std::string("ply\nformat ascii 1.0\nelement vertex 1\n"); },
+         "illisible au format PLY (en-tête sans « end_header »)"},
         {"STL binary cut short", "a.stl",
          [] {
              std::string t = binaire(boite(1, 1, 1), format_maillage::stl_binaire);
@@ -437,6 +505,9 @@ TEST(lecteurs, des_maillages_reels_de_paquets_debian) {
         {assimp + "OBJ/testmixed.obj", 8, 12, 1},            // triangles and quads
         {assimp + "OFF/Wuson.off", 3205, 3732, 3.24448},
         {assimp + "OFF/Cube.off", 8, 12, 1},
+        {assimp + "PLY/Wuson.ply", 11184, 3732, 3.24448},
+        {assimp + "PLY/cube_binary.ply", 8, 12, 1},
+        {assimp + "PLY/cube_uv.ply", 24, 12, 2},
         {assimp + "STL/Spider_ascii.stl", 4104, 1368, 8},
         {assimp + "STL/Spider_binary.stl", 3936, 1312, 8}, // its 56 flat facets are left out
         {assimp + "STL/sphereWithHole.stl", 855, 285, 3},

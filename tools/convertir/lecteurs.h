@@ -13,6 +13,7 @@ objet_lu lire_obj(const std::string &chemin, const suivi &avance);
 objet_lu lire_off(const std::string &chemin, const suivi &avance);
 objet_lu lire_stl(const std::string &chemin, const suivi &avance);
 objet_lu lire_gltf(const std::string &chemin, const suivi &avance);
+objet_lu lire_ply(const std::string &chemin, const suivi &avance); // a cloud when faceless
 
 // Shared by the readers.
 const std::uint64_t plafond_reserve = 1 << 20; // elements reserved from a count, at most

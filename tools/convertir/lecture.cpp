@@ -4,9 +4,7 @@
 #include "lecteurs.h"
 
 #include <open3d/geometry/PointCloud.h>
-#include <open3d/geometry/TriangleMesh.h>
 #include <open3d/io/PointCloudIO.h>
-#include <open3d/io/TriangleMeshIO.h>
 #include <open3d/utility/Logging.h>
 
 #include <algorithm>
@@ -167,33 +165,6 @@ objet_lu lire_nuage(const std::string &chemin, const std::string &format, const 
     return objet;
 }
 
-// PLY meshes still go through Open3D, which reads their positions in double precision.
-objet_lu lire_maillage_open3d(const std::string &chemin, const std::string &format,
-                              const suivi &avance) {
-    messages_lecture messages;
-    open3d::geometry::TriangleMesh maillage;
-    open3d::io::ReadTriangleMeshOptions options;
-    options.update_progress = pour_cent(avance);
-    if (!open3d::io::ReadTriangleMesh(chemin, maillage, options)) {
-        // Lu par Assimp (selon la version d'Open3D), un fichier de sommets sans face est refusé
-        // sous ce nom-là.
-        std::string raison = messages.raison(majuscules(format));
-        if (raison.find("No output meshes") != std::string::npos)
-            raison = "maillage sans face";
-        throw erreur_conversion(raison);
-    }
-    objet_lu objet;
-    objet.maillage = true;
-    copier_sommets(maillage.vertices_, objet.sommets);
-    objet.faces.reserve(maillage.triangles_.size());
-    for (const Eigen::Vector3i &t : maillage.triangles_) {
-        if (t.minCoeff() < 0)
-            throw erreur_conversion("face à indice négatif");
-        objet.faces.push_back({std::uint32_t(t.x()), std::uint32_t(t.y()), std::uint32_t(t.z())});
-    }
-    return objet;
-}
-
 objet_lu lire_maillage(const std::string &chemin, const std::string &format, const suivi &avance) {
     if (format == "obj")
         return lire_obj(chemin, avance);
@@ -203,7 +174,7 @@ objet_lu lire_maillage(const std::string &chemin, const std::string &format, con
         return lire_stl(chemin, avance);
     if (format == "gltf" || format == "glb")
         return lire_gltf(chemin, avance);
-    return lire_maillage_open3d(chemin, format, avance);
+    return lire_ply(chemin, avance);
 }
 
 // Brings a mesh's vertices to the middle of their box, which becomes the object's origin: the
