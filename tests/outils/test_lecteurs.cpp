@@ -204,6 +204,22 @@ struct cas_refus {
     const char *raison;
 };
 
+void refuse_le_fichier(const std::string &chemin, const char *raison) {
+    try {
+        lire_objet(chemin);
+        ADD_FAILURE() << "accepted";
+    } catch (const erreur_conversion &e) {
+        EXPECT_STREQ(e.what(), raison);
+    }
+}
+
+void refuse(const cas_refus &c) {
+    SCOPED_TRACE(c.nom);
+    std::string chemin = dossier_neuf("refus") + "/" + c.fichier;
+    ecrire_texte(chemin, c.contenu());
+    refuse_le_fichier(chemin, c.raison);
+}
+
 TEST(lecteurs, chaque_lecteur_refuse_un_fichier_mal_forme_en_disant_pourquoi) {
     const std::string trois = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
     static const std::string ply_carre =
@@ -320,17 +336,8 @@ TEST(lecteurs, chaque_lecteur_refuse_un_fichier_mal_forme_en_disant_pourquoi) {
         {"STL neither binary nor text", "g.stl", [] { return std::string("bonjour"); },
          "ni STL binaire (moins de 84 octets) ni STL texte (« solid »)"},
     };
-    for (const cas_refus &c : cas) {
-        SCOPED_TRACE(c.nom);
-        std::string chemin = dossier_neuf("refus") + "/" + c.fichier;
-        ecrire_texte(chemin, c.contenu());
-        try {
-            lire_objet(chemin);
-            ADD_FAILURE() << "accepted";
-        } catch (const erreur_conversion &e) {
-            EXPECT_STREQ(e.what(), c.raison);
-        }
-    }
+    for (const cas_refus &c : cas)
+        refuse(c);
 }
 
 // A file whose header announces much, and whose bytes are a hole of 2 GiB: no reader allocates
@@ -467,17 +474,8 @@ TEST(lecteurs, une_scene_gltf_mal_formee_est_refusee) {
         {"GLB of a bad header", "h.glb", [] { return std::string("glTF\1\0\0\0", 8); },
          "illisible au format GLB (en-tête invalide)"},
     };
-    for (const cas_refus &c : cas) {
-        SCOPED_TRACE(c.nom);
-        std::string chemin = dossier_neuf("refus_gltf") + "/" + c.fichier;
-        ecrire_texte(chemin, c.contenu());
-        try {
-            lire_objet(chemin);
-            ADD_FAILURE() << "accepted";
-        } catch (const erreur_conversion &e) {
-            EXPECT_STREQ(e.what(), c.raison);
-        }
-    }
+    for (const cas_refus &c : cas)
+        refuse(c);
 }
 
 const std::string assimp = "/usr/share/assimp/models/"; // assimp-testmodels
@@ -562,12 +560,7 @@ TEST(lecteurs, des_fichiers_reels_mal_formes_sont_refuses) {
     };
     for (const auto &[fichier, raison] : cas) {
         SCOPED_TRACE(fichier);
-        try {
-            lire_objet(assimp + fichier);
-            ADD_FAILURE() << "accepted";
-        } catch (const erreur_conversion &e) {
-            EXPECT_STREQ(e.what(), raison);
-        }
+        refuse_le_fichier(assimp + fichier, raison);
     }
 }
 

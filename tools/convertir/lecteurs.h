@@ -19,3 +19,7 @@ objet_lu lire_ply(const std::string &chemin, const suivi &avance); // a cloud wh
 const std::uint64_t plafond_reserve = 1 << 20; // elements reserved from a count, at most
 void ajouter_sommet(objet_lu &objet, double x, double y, double z);
 std::string sommet_absent(std::uint64_t face, std::uint64_t sommet);
+// Checks the polygons kept while reading (their corners in `indices`, the end of each in
+// `fins`) against the vertices read, then cuts them into objet.faces.
+void trianguler_polygones(objet_lu &objet, const std::vector<std::uint32_t> &indices,
+                          const std::vector<std::uint64_t> &fins);

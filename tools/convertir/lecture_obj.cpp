@@ -3,7 +3,6 @@
 #include "erreur.h"
 #include "flux.h"
 #include "lecteurs.h"
-#include "triangulation.h"
 
 #include <limits>
 
@@ -62,15 +61,6 @@ objet_lu lire_obj(const std::string &chemin, const suivi &avance) {
         suite.clear();
     }
 
-    const std::uint64_t n = objet.sommets.size();
-    objet.faces.reserve(indices.size() - 2 * fins.size());
-    std::uint64_t debut = 0;
-    for (std::size_t k = 0; k < fins.size(); ++k) {
-        for (std::uint64_t j = debut; j < fins[k]; ++j)
-            if (indices[j] >= n)
-                throw erreur_conversion(sommet_absent(k + 1, std::uint64_t(indices[j]) + 1));
-        trianguler(objet.sommets, indices.data() + debut, fins[k] - debut, objet.faces);
-        debut = fins[k];
-    }
+    trianguler_polygones(objet, indices, fins);
     return objet;
 }

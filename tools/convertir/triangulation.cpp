@@ -81,8 +81,12 @@ void trianguler(const std::vector<point> &sommets, const std::uint32_t *indices,
         apres[i] = (i + 1) % n;
     }
     std::size_t reste = n, v = 0, essais = 0;
-    std::size_t budget = 1024 * n; // point-in-triangle tests before giving up on ears
-    while (reste > 3) {
+    // Steps (corners tried, corners tested inside a candidate ear) before the rest of the
+    // polygon is finished as a fan: enough for any usual face, linear in its size for a huge or
+    // pathological one, so that no file can make the cut take long.
+    std::size_t budget = 64 * n + 4096;
+    while (reste > 3 && budget > 0) {
+        --budget;
         std::size_t p = avant[v], s = apres[v];
         bool oreille = tour(q[p], q[v], q[s]) > 0;
         for (std::size_t w = apres[s]; oreille && w != p; w = apres[w]) {
