@@ -6,6 +6,7 @@
 #include "lecteurs.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -65,6 +66,51 @@ std::string illisible(const std::string &raison) {
     return "illisible au format PLY (" + raison + ")";
 }
 
+// One binary value, of either byte order.
+double decoder(const unsigned char *octets, type_ply t, bool gros_boutiste) {
+    unsigned char o[8];
+    std::size_t n = taille_de(t);
+    std::memcpy(o, octets, n);
+    if (gros_boutiste)
+        std::reverse(o, o + n);
+    switch (t) {
+    case type_ply::i8:
+        return double(std::int8_t(o[0]));
+    case type_ply::u8:
+        return o[0];
+    case type_ply::i16: {
+        std::int16_t v;
+        std::memcpy(&v, o, 2);
+        return v;
+    }
+    case type_ply::u16: {
+        std::uint16_t v;
+        std::memcpy(&v, o, 2);
+        return v;
+    }
+    case type_ply::i32: {
+        std::int32_t v;
+        std::memcpy(&v, o, 4);
+        return v;
+    }
+    case type_ply::u32: {
+        std::uint32_t v;
+        std::memcpy(&v, o, 4);
+        return v;
+    }
+    case type_ply::f32: {
+        float v;
+        std::memcpy(&v, o, 4);
+        return v;
+    }
+    default: {
+        double v;
+        std::memcpy(&v, o, 8);
+        return v;
+    }
+    }
+}
+
 // The values of the body, one at a time, in the file's encoding.
 class corps {
   public:
@@ -83,44 +129,7 @@ class corps {
         std::size_t n = taille_de(t);
         if (f.lire(o, n) != n)
             throw erreur_conversion(illisible("fichier tronqué"));
-        if (codage == 2)
-            std::reverse(o, o + n);
-        switch (t) {
-        case type_ply::i8:
-            return double(std::int8_t(o[0]));
-        case type_ply::u8:
-            return o[0];
-        case type_ply::i16: {
-            std::int16_t v;
-            std::memcpy(&v, o, 2);
-            return v;
-        }
-        case type_ply::u16: {
-            std::uint16_t v;
-            std::memcpy(&v, o, 2);
-            return v;
-        }
-        case type_ply::i32: {
-            std::int32_t v;
-            std::memcpy(&v, o, 4);
-            return v;
-        }
-        case type_ply::u32: {
-            std::uint32_t v;
-            std::memcpy(&v, o, 4);
-            return v;
-        }
-        case type_ply::f32: {
-            float v;
-            std::memcpy(&v, o, 4);
-            return v;
-        }
-        default: {
-            double v;
-            std::memcpy(&v, o, 8);
-            return v;
-        }
-        }
+        return decoder(o, t, codage == 2);
     }
 
     // A list's length or an index: a whole number, whatever type the header gave it.
@@ -148,6 +157,34 @@ class corps {
     int codage; // 0 text, 1 little-endian, 2 big-endian
     std::string_view ligne;
 };
+
+// Binary vertices of fixed size, read by blocks of records: the common layout of large clouds.
+void sommets_binaires(flux_fichier &f, const element &e, const std::array<int, 3> &xyz,
+                      bool gros_boutiste, objet_lu &objet) {
+    std::size_t taille = 0, decalage[3] = {0, 0, 0};
+    for (std::size_t k = 0; k < e.proprietes.size(); ++k) {
+        for (int c = 0; c < 3; ++c)
+            if (int(k) == xyz[std::size_t(c)])
+                decalage[c] = taille;
+        taille += taille_de(e.proprietes[k].type);
+    }
+    const type_ply t[3] = {e.proprietes[std::size_t(xyz[0])].type,
+                           e.proprietes[std::size_t(xyz[1])].type,
+                           e.proprietes[std::size_t(xyz[2])].type};
+    const std::uint64_t par_bloc = 4096;
+    std::vector<unsigned char> bloc(std::size_t(par_bloc) * taille);
+    for (std::uint64_t i = 0; i < e.nombre; i += par_bloc) {
+        std::size_t k = std::size_t(std::min(par_bloc, e.nombre - i));
+        if (f.lire(bloc.data(), k * taille) != k * taille)
+            throw erreur_conversion(illisible("fichier tronqué"));
+        for (std::size_t j = 0; j < k; ++j) {
+            const unsigned char *r = bloc.data() + j * taille;
+            ajouter_sommet(objet, decoder(r + decalage[0], t[0], gros_boutiste),
+                           decoder(r + decalage[1], t[1], gros_boutiste),
+                           decoder(r + decalage[2], t[2], gros_boutiste));
+        }
+    }
+}
 
 } // namespace
 
@@ -232,6 +269,12 @@ objet_lu lire_ply(const std::string &chemin, const suivi &avance) {
                 throw erreur_conversion(illisible("plus de 4294967295 sommets annoncés"));
             objet.sommets.reserve(
                 std::size_t(std::min({e.nombre, c.restants() / 3, plafond_reserve})));
+        }
+        if (sommets && codage != 0 &&
+            std::none_of(e.proprietes.begin(), e.proprietes.end(),
+                         [](const propriete &p) { return p.liste; })) {
+            sommets_binaires(f, e, {x, y, z}, codage == 2, objet);
+            continue;
         }
         double v[3] = {0, 0, 0};
         for (std::uint64_t i = 0; i < e.nombre; ++i) {
