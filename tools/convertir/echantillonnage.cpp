@@ -40,8 +40,8 @@ void signaler(const suivi &avance, double fraction) {
         avance(fraction);
 }
 
-// Le représentant d'un voxel : le plus proche de son centre, le premier à égalité, de sorte que
-// l'ordre dans lequel les fils d'exécution voient les points ne change rien.
+// A voxel's representative: the point nearest its centre, the first one on a tie, so that the
+// order in which the threads see the points changes nothing.
 struct representant {
     double d;
     std::size_t i;
@@ -106,7 +106,7 @@ void remplir(const std::vector<point> &points, std::size_t debut, std::size_t fi
     }
 }
 
-// Le nombre de voxels occupés, par tri des clés : plus rapide qu'une table pour un extrait.
+// The number of occupied voxels, by sorting the keys: faster than a table for a sample.
 std::size_t voxels_occupes(const std::vector<point> &points, point bas, double cote) {
     std::vector<std::uint64_t> cles;
     cles.reserve(points.size());
@@ -319,8 +319,8 @@ std::vector<point> plus_eloignes(const std::vector<point> &points, std::size_t n
     boite(points, bas, haut);
     point milieu{(bas.x + haut.x) / 2, (bas.y + haut.y) / 2, (bas.z + haut.z) / 2};
 
-    // Le premier choisi est le plus loin du milieu de la boîte : un point du bord, toujours le
-    // même.
+    // The first one chosen is the farthest from the middle of the box: a point of the edge,
+    // always the same.
     std::size_t premier = 0;
     for (std::size_t i = 1; i < points.size(); ++i)
         if (distance2(points[i], milieu) > distance2(points[premier], milieu))
@@ -353,7 +353,7 @@ std::vector<point> plus_eloignes(const std::vector<point> &points, std::size_t n
 
 std::vector<point> reduire_nuage(const std::vector<point> &points, std::size_t n,
                                  const suivi &avance) {
-    // Assez de voxels pour que les plus éloignés aient le choix, assez peu pour rester rapide.
+    // Enough voxels for the farthest-point choice to have a choice, few enough to stay fast.
     const std::size_t voulus = 16 * n;
     if (points.size() <= 2 * voulus)
         return plus_eloignes(points, n, avance);
@@ -364,8 +364,8 @@ std::vector<point> reduire_nuage(const std::vector<point> &points, std::size_t n
     if (!(diagonale > 0))
         return plus_eloignes(points, n, avance);
 
-    // Le côté des voxels se règle sur un extrait à pas fixe du nuage, par dichotomie en échelle
-    // logarithmique : le nombre de voxels occupés décroît quand le côté grandit.
+    // The voxels' side is set on a fixed-step sample of the cloud, by bisection on a log scale:
+    // the number of occupied voxels falls as the side grows.
     const std::size_t taille_extrait = 65536;
     std::vector<point> extrait(taille_extrait);
     for (std::size_t i = 0; i < taille_extrait; ++i)
@@ -390,8 +390,8 @@ std::vector<point> reduire_nuage(const std::vector<point> &points, std::size_t n
                                 " points distincts seulement, il en faut " + std::to_string(n) +
                                 " (aucun point n'est répété)");
     std::vector<point> representants = choisir(points, gardes);
-    // L'extrait remplit moins de voxels que le nuage entier : on regroupe encore les
-    // représentants, peu nombreux, jusqu'à en avoir à peu près le nombre voulu.
+    // The sample fills fewer voxels than the whole cloud: the representatives, few by now, are
+    // grouped again until about the wanted number is left.
     while (representants.size() > 2 * voulus) {
         cote *= 1.25;
         std::vector<std::size_t> regroupes = grille_voxels(representants, cote);

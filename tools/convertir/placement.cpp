@@ -25,11 +25,11 @@ double plus_grand_cote(const point &bas, const point &haut) {
 
 point vers_visionneuse(const point &p, axe_haut haut) {
     switch (haut) {
-    case axe_haut::z: // scans : x à droite, y devant, z en haut
+    case axe_haut::z: // scans: x to the right, y ahead, z up
         return {p.x, -p.z, p.y};
     case axe_haut::x:
         return {p.y, -p.x, p.z};
-    case axe_haut::y: // maillages : x à droite, y en haut, z vers l'observateur
+    case axe_haut::y: // meshes: x to the right, y up, z toward the viewer
     default:
         return {p.x, -p.y, -p.z};
     }
