@@ -10,22 +10,22 @@
 #include <vector>
 
 // n points over the surface, as even as the farthest-point choice makes them and each patch of
-// the surface getting its share of the area (within a point or two per region); lève
+// the surface getting its share of the area (within a point or two per region); throws
 // erreur_conversion when the area is zero or a face names a missing vertex.
 std::vector<point> echantillonner_surface(const std::vector<point> &sommets,
                                           const std::vector<triangle> &faces, std::size_t n,
                                           const suivi &avance = {});
 
-// Un représentant par voxel occupé (le point le plus proche du centre du voxel), pour un voxel de
-// côté cote ; rend les indices, croissants.
+// One representative per occupied voxel (the point nearest the voxel's centre), for voxels of
+// side cote; gives their indices, increasing.
 std::vector<std::size_t> grille_voxels(const std::vector<point> &points, double cote,
                                        const suivi &avance = {});
 
-// Les n points les plus éloignés les uns des autres, choisis un à un ; lève erreur_conversion
-// quand le nuage a moins de n points distincts.
+// The n points farthest from one another, chosen one by one; throws erreur_conversion when the
+// cloud has fewer than n distinct points.
 std::vector<point> plus_eloignes(const std::vector<point> &points, std::size_t n,
                                  const suivi &avance = {});
 
-// n points d'un nuage : grille de voxels quand il est grand, puis plus_eloignes.
+// n points of a cloud: a voxel grid when it is large, then plus_eloignes.
 std::vector<point> reduire_nuage(const std::vector<point> &points, std::size_t n,
                                  const suivi &avance = {});

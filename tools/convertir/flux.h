@@ -12,14 +12,14 @@
 
 class flux_fichier {
   public:
-    // Lève erreur_conversion when the file cannot be opened.
+    // Throws erreur_conversion when the file cannot be opened.
     flux_fichier(const std::string &chemin, const suivi &avance);
     ~flux_fichier();
     flux_fichier(const flux_fichier &) = delete;
     flux_fichier &operator=(const flux_fichier &) = delete;
 
     // The next line without its end ("\n" or "\r\n"); false at the end of the file. The view
-    // stays valid until the next call. Lève erreur_conversion on a line longer than 64 MiB.
+    // stays valid until the next call. Throws erreur_conversion on a line longer than 64 MiB.
     bool ligne(std::string_view &l);
     // Up to n bytes; fewer only at the end of the file.
     std::size_t lire(void *destination, std::size_t n);

@@ -1,6 +1,6 @@
 #pragma once
 // The mesh readers written for this tool: positions in double precision, every index checked,
-// faces of any size triangulated, memory bounded by what the file holds. Each one lève
+// faces of any size triangulated, memory bounded by what the file holds. Each one throws
 // erreur_conversion with the reason, the line or the element when it has one.
 #include "geometrie.h"
 #include "progression.h"

@@ -25,7 +25,7 @@ axe_haut haut_par_defaut(const std::string &chemin);
 // A rotation (never a mirror) that sends the source's up axis up the screen.
 point vers_visionneuse(const point &p, axe_haut haut);
 
-// Lève erreur_conversion when all the points are one or the extent overflows.
+// Throws erreur_conversion when all the points are one or the extent overflows.
 void verifier_etendue(const std::vector<point> &points);
 
 std::vector<point> placer(std::vector<point> points, const options_placement &options);
