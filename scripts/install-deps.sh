@@ -29,7 +29,7 @@ windows=(
   wine wine64
 )
 windows32=(g++-mingw-w64-i686-posix)
-outils=(libopen3d-dev)
+outils=(libopen3d-dev libtinygltf-dev assimp-testmodels glmark2-data)
 
 groupes=("$@")
 [ ${#groupes[@]} -eq 0 ] && groupes=(visionneuse)

@@ -21,9 +21,7 @@ std::vector<sommet> sphere_fibonacci(int n, double r) {
     return points;
 }
 
-namespace {
-
-void quadrilatere(maillage &m, sommet o, sommet u, sommet v, int coupes) {
+void ajouter_quadrilatere(maillage &m, sommet o, sommet u, sommet v, int coupes) {
     int base = int(m.sommets.size());
     for (int i = 0; i <= coupes; ++i)
         for (int j = 0; j <= coupes; ++j) {
@@ -38,6 +36,8 @@ void quadrilatere(maillage &m, sommet o, sommet u, sommet v, int coupes) {
             m.faces.push_back({s(i, j), s(i + 1, j + 1), s(i, j + 1)});
         }
 }
+
+namespace {
 
 std::string nombre(double v) {
     char t[64];
@@ -69,39 +69,82 @@ template <typename T> void ajouter(std::string &octets, T v) {
     octets.append(t, sizeof v);
 }
 
-std::string gltf(const maillage &m) {
+template <typename T> std::string en_binaire(const std::vector<T> &v) {
+    std::string o;
+    for (T x : v)
+        ajouter(o, x);
+    return o;
+}
+
+} // namespace
+
+std::string gltf_scene(const std::vector<sommet> &sommets,
+                       const std::vector<primitive_gltf> &primitives, const std::string &noeuds,
+                       const std::string &racines, bool binaire) {
     std::string tampon;
-    for (const sommet &s : m.sommets)
+    for (const sommet &s : sommets)
         for (double c : s)
             ajouter(tampon, float(c));
-    std::size_t positions = tampon.size();
-    for (const face &f : m.faces)
-        for (int i : f)
+    std::ostringstream vues, acces, prims;
+    vues << R"({"buffer":0,"byteOffset":0,"byteLength":)" << tampon.size() << "}";
+    acces << R"({"bufferView":0,"componentType":5126,"type":"VEC3","count":)" << sommets.size()
+          << "}";
+    for (std::size_t k = 0; k < primitives.size(); ++k) {
+        std::size_t debut = tampon.size();
+        for (int i : primitives[k].indices)
             ajouter(tampon, std::uint32_t(i));
+        vues << R"(,{"buffer":0,"byteOffset":)" << debut << R"(,"byteLength":)"
+             << tampon.size() - debut << "}";
+        acces << R"(,{"bufferView":)" << k + 1 << R"(,"componentType":5125,"type":"SCALAR",)"
+              << R"("count":)" << primitives[k].indices.size() << "}";
+        prims << (k ? "," : "") << R"({"attributes":{"POSITION":0},"indices":)" << k + 1
+              << R"(,"mode":)" << primitives[k].mode << "}";
+    }
     std::ostringstream j;
-    j << R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],)"
-      << R"("meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],)"
-      << R"("buffers":[{"byteLength":)" << tampon.size()
-      << R"(,"uri":"data:application/octet-stream;base64,)" << base64(tampon) << R"("}],)"
-      << R"("bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":)" << positions
-      << R"(},{"buffer":0,"byteOffset":)" << positions << R"(,"byteLength":)"
-      << tampon.size() - positions << "}],"
-      << R"("accessors":[{"bufferView":0,"componentType":5126,"type":"VEC3","count":)"
-      << m.sommets.size() << R"(},{"bufferView":1,"componentType":5125,"type":"SCALAR","count":)"
-      << 3 * m.faces.size() << "}]}";
-    return j.str();
+    j << R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":)" << racines << "}],"
+      << R"("nodes":)" << noeuds << ","
+      << R"("meshes":[{"primitives":[)" << prims.str() << "]}],"
+      << R"("buffers":[{"byteLength":)" << tampon.size();
+    if (!binaire)
+        j << R"(,"uri":"data:application/octet-stream;base64,)" << base64(tampon) << R"(")";
+    j << R"(}],"bufferViews":[)" << vues.str() << R"(],"accessors":[)" << acces.str() << "]}";
+    if (!binaire)
+        return j.str();
+    // GLB: a 12-byte header, then the JSON chunk padded with spaces and the binary chunk.
+    std::string json = j.str();
+    while (json.size() % 4)
+        json += ' ';
+    while (tampon.size() % 4)
+        tampon += '\0';
+    std::string glb = "glTF";
+    ajouter(glb, std::uint32_t(2));
+    ajouter(glb, std::uint32_t(12 + 8 + json.size() + 8 + tampon.size()));
+    ajouter(glb, std::uint32_t(json.size()));
+    glb += "JSON" + json;
+    ajouter(glb, std::uint32_t(tampon.size()));
+    glb += std::string("BIN\0", 4) + tampon;
+    return glb;
+}
+
+namespace {
+
+std::string gltf(const maillage &m) {
+    std::vector<int> indices;
+    for (const face &f : m.faces)
+        indices.insert(indices.end(), f.begin(), f.end());
+    return gltf_scene(m.sommets, {{indices, 4}}, R"([{"mesh":0}])", "[0]", false);
 }
 
 } // namespace
 
 maillage boite(double dx, double dy, double dz, int coupes) {
     maillage m;
-    quadrilatere(m, {0, 0, 0}, {0, dy, 0}, {0, 0, dz}, coupes);
-    quadrilatere(m, {dx, 0, 0}, {0, dy, 0}, {0, 0, dz}, 1);
-    quadrilatere(m, {0, 0, 0}, {dx, 0, 0}, {0, 0, dz}, 1);
-    quadrilatere(m, {0, dy, 0}, {dx, 0, 0}, {0, 0, dz}, 1);
-    quadrilatere(m, {0, 0, 0}, {dx, 0, 0}, {0, dy, 0}, 1);
-    quadrilatere(m, {0, 0, dz}, {dx, 0, 0}, {0, dy, 0}, 1);
+    ajouter_quadrilatere(m, {0, 0, 0}, {0, dy, 0}, {0, 0, dz}, coupes);
+    ajouter_quadrilatere(m, {dx, 0, 0}, {0, dy, 0}, {0, 0, dz}, 1);
+    ajouter_quadrilatere(m, {0, 0, 0}, {dx, 0, 0}, {0, 0, dz}, 1);
+    ajouter_quadrilatere(m, {0, dy, 0}, {dx, 0, 0}, {0, 0, dz}, 1);
+    ajouter_quadrilatere(m, {0, 0, 0}, {dx, 0, 0}, {0, dy, 0}, 1);
+    ajouter_quadrilatere(m, {0, 0, dz}, {dx, 0, 0}, {0, dy, 0}, 1);
     return m;
 }
 
@@ -187,6 +230,60 @@ void ecrire_maillage(const std::string &chemin, const maillage &m, format_mailla
     case format_maillage::gltf:
         t = gltf(m);
         break;
+    case format_maillage::stl_binaire:
+        t = std::string(80, ' ');
+        ajouter(t, std::uint32_t(m.faces.size()));
+        for (const face &c : m.faces) {
+            for (int k = 0; k < 3; ++k)
+                ajouter(t, 0.0f);
+            for (int i : c)
+                for (double v : m.sommets[std::size_t(i)])
+                    ajouter(t, float(v));
+            ajouter(t, std::uint16_t(0));
+        }
+        break;
+    }
+    ecrire_texte(chemin, t);
+}
+
+maillage deplace(maillage m, sommet d) {
+    for (sommet &s : m.sommets)
+        for (int k = 0; k < 3; ++k)
+            s[std::size_t(k)] += d[std::size_t(k)];
+    return m;
+}
+
+maillage boite_et_radiateur() {
+    maillage m = boite(4, 2, 2);
+    for (int k = 0; k < 9; ++k)
+        ajouter_quadrilatere(m, {3.1 + 0.1 * k, 0.1, 0.1}, {0, 1.8, 0}, {0, 0, 1.8}, 1);
+    return m;
+}
+
+polyedre boite_en_quadrilateres(double dx, double dy, double dz) {
+    polyedre p;
+    for (int i = 0; i < 8; ++i)
+        p.sommets.push_back({i & 1 ? dx : 0, i & 2 ? dy : 0, i & 4 ? dz : 0});
+    p.faces = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    return p;
+}
+
+void ecrire_polyedre(const std::string &chemin, const polyedre &p, format_maillage f) {
+    std::string t;
+    std::string ns = std::to_string(p.sommets.size()), nf = std::to_string(p.faces.size());
+    if (f == format_maillage::off)
+        t = "OFF\n" + ns + " " + nf + " 0\n";
+    else if (f == format_maillage::ply)
+        t = "ply\nformat ascii 1.0\nelement vertex " + ns +
+            "\nproperty double x\nproperty double y\nproperty double z\nelement face " + nf +
+            "\nproperty list uchar int vertex_indices\nend_header\n";
+    for (const sommet &s : p.sommets)
+        t += (f == format_maillage::obj ? "v " : "") + ligne(s);
+    for (const std::vector<int> &c : p.faces) {
+        t += f == format_maillage::obj ? "f" : std::to_string(c.size());
+        for (int i : c)
+            t += " " + std::to_string(f == format_maillage::obj ? i + 1 : i);
+        t += "\n";
     }
     ecrire_texte(chemin, t);
 }

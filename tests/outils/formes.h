@@ -8,6 +8,9 @@
 using sommet = std::array<double, 3>;
 using face = std::array<int, 3>;
 
+enum class format_nuage { xyz, pts, pcd, ply_texte, ply_binaire };
+enum class format_maillage { obj, off, stl, ply, gltf, stl_binaire };
+
 struct maillage {
     std::vector<sommet> sommets;
     std::vector<face> faces;
@@ -21,8 +24,36 @@ std::vector<sommet> sphere_fibonacci(int n, double r);
 // area would crowd onto that side.
 maillage boite(double dx, double dy, double dz, int coupes = 1);
 
-enum class format_nuage { xyz, pts, pcd, ply_texte, ply_binaire };
-enum class format_maillage { obj, off, stl, ply, gltf };
+// Appends the parallelogram o + a u + b v (a, b in [0, 1]), cut into 2 * coupes * coupes
+// triangles.
+void ajouter_quadrilatere(maillage &m, sommet o, sommet u, sommet v, int coupes = 1);
+
+// The same mesh moved by d.
+maillage deplace(maillage m, sommet d);
+
+// Two parts whose areas crowd unevenly in space: the box [0, 4] x [0, 2] x [0, 2] and, inside
+// its last quarter, nine parallel plates 0.1 apart (a radiator), closer to one another than the
+// points of a car file are.
+maillage boite_et_radiateur();
+
+// Faces of any size, for the formats that keep them (OBJ, OFF, PLY).
+struct polyedre {
+    std::vector<sommet> sommets;
+    std::vector<std::vector<int>> faces;
+};
+// The box [0, dx] x [0, dy] x [0, dz] as six quadrilaterals.
+polyedre boite_en_quadrilateres(double dx, double dy, double dz);
+void ecrire_polyedre(const std::string &chemin, const polyedre &p, format_maillage f);
+
+// A glTF scene: the mesh's vertices, one or more primitives (indices and mode: 4 triangles,
+// 5 strip, 6 fan) in one mesh, and the JSON of the nodes and of the scene's root list.
+struct primitive_gltf {
+    std::vector<int> indices;
+    int mode = 4;
+};
+std::string gltf_scene(const std::vector<sommet> &sommets,
+                       const std::vector<primitive_gltf> &primitives, const std::string &noeuds,
+                       const std::string &racines, bool binaire);
 
 void ecrire_nuage(const std::string &chemin, const std::vector<sommet> &points, format_nuage f);
 void ecrire_maillage(const std::string &chemin, const maillage &m, format_maillage f);

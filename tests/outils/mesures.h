@@ -15,3 +15,15 @@ double plus_grand_cote(const std::vector<sommet> &points);
 std::vector<double> plus_proches_voisins(const std::vector<sommet> &points);
 double moyenne(const std::vector<double> &v);
 double minimum(const std::vector<double> &v);
+
+// How evenly the points follow the area: over a 4 x 4 x 4 grid of regions of the mesh's box,
+// each region's share of the points divided by its share of the area (the triangles clipped
+// to the region), for the regions that hold at least `part_minimale` of the area. The points
+// are in the mesh's own frame (meme_repere), or in it up to a scale and a shift, and then both
+// are brought to the unit cube by their own boxes.
+struct ecart_aire {
+    double plus_bas, plus_haut; // the smallest and largest ratio
+    int regions;                // how many regions were compared
+};
+ecart_aire repartition_par_region(const std::vector<sommet> &points, const maillage &m,
+                                  double part_minimale, bool meme_repere = false);

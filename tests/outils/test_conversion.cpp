@@ -56,7 +56,9 @@ TEST(conversion, un_nuage_de_sphere_donne_les_memes_octets_dans_chaque_format) {
         SCOPED_TRACE(c.fichier);
         ecrire_nuage(dossier + "/" + c.fichier, sphere_fibonacci(5000, 3), c.format);
         std::string octets;
-        std::vector<sommet> points = converti(dossier, {c.fichier, "voiture1.txt"}, &octets);
+        // The same up axis for all: each format's own default differs.
+        std::vector<sommet> points =
+            converti(dossier, {"--haut", "y", c.fichier, "voiture1.txt"}, &octets);
         ASSERT_EQ(points.size(), 1065u);
         EXPECT_NEAR(plus_grand_cote(points), 2000, 0.011);
         // Centred and scaled so that the longest side is 250 screen units: radius 1000 eighths,
@@ -70,7 +72,7 @@ TEST(conversion, un_nuage_de_sphere_donne_les_memes_octets_dans_chaque_format) {
         EXPECT_EQ(octets, premiers);
     }
     std::string encore;
-    converti(dossier, {"sphere.xyz", "voiture1.txt"}, &encore);
+    converti(dossier, {"--haut", "y", "sphere.xyz", "voiture1.txt"}, &encore);
     EXPECT_EQ(encore, premiers);
     // The bytes written on Debian 12 and 13 alike: the sampling uses no generator, distribution
     // or rounding that changes with the standard library or the reading library's release.
@@ -90,11 +92,10 @@ struct cas_maillage {
 
 // The side x = 0 of the box is cut into 128 triangles, the five others into two each.
 TEST(conversion, une_surface_de_boite_est_tiree_selon_l_aire_dans_chaque_format) {
-    const cas_maillage cas[] = {{"boite.obj", format_maillage::obj},
-                                {"boite.off", format_maillage::off},
-                                {"boite.stl", format_maillage::stl},
-                                {"boite.ply", format_maillage::ply},
-                                {"boite.gltf", format_maillage::gltf}};
+    const cas_maillage cas[] = {
+        {"boite.obj", format_maillage::obj}, {"boite.off", format_maillage::off},
+        {"boite.stl", format_maillage::stl}, {"boite_binaire.stl", format_maillage::stl_binaire},
+        {"boite.ply", format_maillage::ply}, {"boite.gltf", format_maillage::gltf}};
     std::string dossier = dossier_neuf("formats_maillage");
     for (const cas_maillage &c : cas) {
         SCOPED_TRACE(c.fichier);
@@ -172,6 +173,114 @@ TEST(conversion, l_axe_haut_la_taille_et_le_centrage) {
         for (int k = 0; k < 3; ++k) {
             EXPECT_NEAR(e.bas[k], c.attendue.bas[k], 0.011) << "axis " << k;
             EXPECT_NEAR(e.haut[k], c.attendue.haut[k], 0.011) << "axis " << k;
+        }
+    }
+}
+
+struct cas_repartition {
+    const char *nom;
+    maillage m;
+};
+
+// Each region of a 4 x 4 x 4 grid gets a share of the points within 0.75 to 1.33 times its share
+// of the area, a mesh of parts crowded together as well as one of parts apart: the points
+// follow the surface's area, not the space it fills.
+TEST(conversion, chaque_region_recoit_des_points_selon_son_aire) {
+    const cas_repartition cas[] = {
+        {"box and radiator", boite_et_radiateur()},
+        {"two boxes apart",
+         [] {
+             maillage m = boite(1, 1, 1);
+             maillage petite = deplace(boite(0.5, 0.5, 0.5), {3.5, 0.5, 0.5});
+             for (const face &f : petite.faces)
+                 m.faces.push_back({f[0] + 24, f[1] + 24, f[2] + 24});
+             m.sommets.insert(m.sommets.end(), petite.sommets.begin(), petite.sommets.end());
+             return m;
+         }()},
+        {"box with one side cut fine", boite(1, 1, 1, 8)},
+    };
+    std::string dossier = dossier_neuf("repartition");
+    for (const cas_repartition &c : cas) {
+        SCOPED_TRACE(c.nom);
+        ecrire_maillage(dossier + "/objet.off", c.m, format_maillage::off);
+        std::vector<sommet> points =
+            converti(dossier, {"--haut", "y", "objet.off", "voiture1.txt"});
+        for (sommet &p : points) // back to the source's axes
+            p = {p[0], -p[1], -p[2]};
+        // The regions holding at least the mean share of the area (16 points or more): below,
+        // one point more or less moves the ratio by more than a tenth.
+        ecart_aire e = repartition_par_region(points, c.m, 1.0 / 64);
+        EXPECT_GE(e.regions, 16);
+        EXPECT_GE(e.plus_bas, 0.75);
+        EXPECT_LE(e.plus_haut, 1.33);
+    }
+}
+
+// A 10 x 6 x 3 mesh moved to map coordinates (a UTM easting and northing): every coordinate is
+// a multiple of 1/1024 both near the origin and far from it, so the files hold the same shape
+// exactly, and the car file must hold the same bytes. Single precision would snap the far copy
+// to half-metre steps.
+TEST(conversion, un_maillage_loin_de_l_origine_donne_les_memes_octets) {
+    const cas_maillage cas[] = {{"objet.obj", format_maillage::obj},
+                                {"objet.off", format_maillage::off},
+                                {"objet.stl", format_maillage::stl},
+                                {"objet.ply", format_maillage::ply}};
+    maillage pres = boite_et_radiateur();
+    for (sommet &s : pres.sommets)
+        s = {s[0] * 2.5, s[1] * 3, s[2] * 1.5};
+    maillage loin = deplace(pres, {4200000.5, 5300000.25, 120});
+    std::string dossier = dossier_neuf("loin");
+    for (const cas_maillage &c : cas) {
+        SCOPED_TRACE(c.fichier);
+        std::string octets_pres, octets_loin;
+        ecrire_maillage(dossier + "/" + c.fichier, pres, c.format);
+        converti(dossier, {c.fichier, "pres.txt"}, &octets_pres);
+        ecrire_maillage(dossier + "/" + c.fichier, loin, c.format);
+        converti(dossier, {c.fichier, "loin.txt"}, &octets_loin);
+        EXPECT_EQ(octets_loin, octets_pres);
+        EXPECT_EQ(lire_voiture(dossier + "/loin.txt").size(), 1065u);
+    }
+}
+
+struct cas_haut {
+    const char *fichier;
+    format_maillage format;
+    etendue attendue; // the box [0, 1] x [0, 2] x [0, 4], kept at its own origin, in eighths
+};
+
+// Without --haut, each format's own convention: z up for STL, y up for the others.
+TEST(conversion, l_axe_haut_par_defaut_suit_le_format) {
+    const etendue y_haut{{0, -1000, -2000}, {500, 0, 0}}, z_haut{{0, -2000, 0}, {500, 0, 1000}};
+    const cas_haut cas[] = {{"boite.obj", format_maillage::obj, y_haut},
+                            {"boite.off", format_maillage::off, y_haut},
+                            {"boite.ply", format_maillage::ply, y_haut},
+                            {"boite.gltf", format_maillage::gltf, y_haut},
+                            {"boite.stl", format_maillage::stl, z_haut},
+                            {"BOITE.STL", format_maillage::stl_binaire, z_haut}};
+    std::string dossier = dossier_neuf("haut");
+    for (const cas_haut &c : cas) {
+        SCOPED_TRACE(c.fichier);
+        ecrire_maillage(dossier + "/" + c.fichier, boite(1, 2, 4), c.format);
+        etendue e = boite_englobante(converti(dossier, {"--sans-centrage", c.fichier, "v.txt"}));
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(e.bas[k], c.attendue.bas[k], 0.011) << "axis " << k;
+            EXPECT_NEAR(e.haut[k], c.attendue.haut[k], 0.011) << "axis " << k;
+        }
+    }
+    // The scans' formats: z up.
+    std::vector<sommet> coins;
+    for (const sommet &s : boite(1, 2, 4, 40).sommets)
+        coins.push_back(s);
+    for (const char *f : {"boite.xyz", "boite.pts", "boite.pcd"}) {
+        SCOPED_TRACE(f);
+        format_nuage format = f[6] == 'x'                  ? format_nuage::xyz
+                              : f[6] == 'p' && f[7] == 't' ? format_nuage::pts
+                                                           : format_nuage::pcd;
+        ecrire_nuage(dossier + "/" + f, coins, format);
+        etendue e = boite_englobante(converti(dossier, {"--sans-centrage", f, "v.txt"}));
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(e.bas[k], z_haut.bas[k], 0.011) << "axis " << k;
+            EXPECT_NEAR(e.haut[k], z_haut.haut[k], 0.011) << "axis " << k;
         }
     }
 }

@@ -120,7 +120,8 @@ TEST(entrees_invalides, chaque_refus_nomme_le_fichier_et_laisse_la_cible_intacte
          [](const std::string &c) { texte(c, ply_une_face("3 0 1 4")); },
          "la face 2 désigne le sommet 5, qui n'existe pas"},
         {"a negative face index", "negatif.ply",
-         [](const std::string &c) { texte(c, ply_une_face("3 0 1 -1")); }, "face à indice négatif"},
+         [](const std::string &c) { texte(c, ply_une_face("3 0 1 -1")); },
+         "face 2 : indice de sommet négatif (-1)"},
         {"infinite in a scan", "inf.pcd",
          [](const std::string &c) {
              std::vector<sommet> p = scan_troue(2000, 7);

@@ -25,7 +25,7 @@ const char *const usage =
     "usage : convertir_objet [--modele 1|2] [--haut x|y|z] [--taille UNITES] [--sans-centrage] "
     "ENTREE [SORTIE]\n"
     "  --modele 1  1065 points, pour voiture1.txt (par défaut) ; 2 : 883 points, voiture2.txt\n"
-    "  --haut y    l'axe vertical de la source : y (maillages, par défaut), z (scans) ou x\n"
+    "  --haut y    l'axe vertical de la source : par défaut z pour STL, PCD, XYZ et PTS, y sinon\n"
     "  --taille 250  la plus grande dimension, en unités d'écran\n"
     "  --sans-centrage  garde l'origine de la source au lieu de centrer l'objet\n"
     "  sans SORTIE : voiture1.txt ou voiture2.txt dans $XDG_DATA_HOME/objet3d\n"
@@ -40,6 +40,7 @@ struct commande {
 
 bool lire_commande(int argc, char **argv, commande &c) {
     std::vector<std::string> fichiers;
+    bool haut_donne = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool valeur = i + 1 < argc;
@@ -53,6 +54,7 @@ bool lire_commande(int argc, char **argv, commande &c) {
             c.modele = m == "1" ? 1 : 2;
         } else if (a == "--haut" && valeur) {
             std::string h = argv[++i];
+            haut_donne = true;
             if (h == "x")
                 c.placement.haut = axe_haut::x;
             else if (h == "y")
@@ -80,6 +82,8 @@ bool lire_commande(int argc, char **argv, commande &c) {
     c.entree = fichiers[0];
     if (fichiers.size() == 2)
         c.sortie = fichiers[1];
+    if (!haut_donne)
+        c.placement.haut = haut_par_defaut(c.entree);
     return true;
 }
 
@@ -127,9 +131,7 @@ points_lus points_voiture(const commande &c, const entree_verifiee &entree) {
         std::vector<point> points;
         if (objet.maillage) {
             progression barre("surface", terminal);
-            // Drawn at random, points clump: sixteen times as many, then the farthest from
-            // one another, spread them evenly.
-            points = echantillonner_surface(objet.sommets, objet.faces, 16 * n,
+            points = echantillonner_surface(objet.sommets, objet.faces, n,
                                             [&](double f) { barre.avancer(f); });
         } else {
             verifier_etendue(objet.sommets);
@@ -139,7 +141,9 @@ points_lus points_voiture(const commande &c, const entree_verifiee &entree) {
         progression barre("reduction", terminal);
         return reduire_nuage(points, n, [&](double f) { barre.avancer(f); });
     });
-    lus.points = placer(std::move(lus.points), c.placement);
+    options_placement placement = c.placement;
+    placement.origine = lus.origine;
+    lus.points = placer(std::move(lus.points), placement);
     return lus;
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -40,8 +41,8 @@ void signaler(const suivi &avance, double fraction) {
         avance(fraction);
 }
 
-// Le représentant d'un voxel : le plus proche de son centre, le premier à égalité, de sorte que
-// l'ordre dans lequel les fils d'exécution voient les points ne change rien.
+// A voxel's representative: the point nearest its centre, the first one on a tie, so that the
+// order in which the threads see the points changes nothing.
 struct representant {
     double d;
     std::size_t i;
@@ -50,6 +51,39 @@ struct representant {
 using table_voxels = std::unordered_map<std::uint64_t, representant>;
 
 const std::uint64_t cases_par_axe = 1u << 21;
+
+// The surface sampling: candidates drawn per point kept, and points per patch of equal area.
+const std::size_t candidats_par_point = 16, points_par_part = 2;
+const int passes_d_ecartement = 3;
+
+// The position along a Hilbert curve of the cell (x, y, z) of a 2^21 grid (Skilling's
+// transposition): cells close along the curve are close in space.
+std::uint64_t cle_hilbert(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+    std::uint32_t c[3] = {x, y, z};
+    const std::uint32_t haut = 1u << 20;
+    for (std::uint32_t q = haut; q > 1; q >>= 1) {
+        std::uint32_t p = q - 1;
+        for (int i = 0; i < 3; ++i)
+            if (c[i] & q) {
+                c[0] ^= p;
+            } else {
+                std::uint32_t t = (c[0] ^ c[i]) & p;
+                c[0] ^= t;
+                c[i] ^= t;
+            }
+    }
+    for (int i = 1; i < 3; ++i)
+        c[i] ^= c[i - 1];
+    std::uint32_t t = 0;
+    for (std::uint32_t q = haut; q > 1; q >>= 1)
+        if (c[2] & q)
+            t ^= q - 1;
+    std::uint64_t cle = 0;
+    for (int bit = 20; bit >= 0; --bit)
+        for (int i = 0; i < 3; ++i)
+            cle = cle << 1 | (((c[i] ^ t) >> bit) & 1u);
+    return cle;
+}
 
 std::uint64_t case_voxel(double v, double bas, double cote) {
     double k = std::floor((v - bas) / cote);
@@ -73,7 +107,7 @@ void remplir(const std::vector<point> &points, std::size_t debut, std::size_t fi
     }
 }
 
-// Le nombre de voxels occupés, par tri des clés : plus rapide qu'une table pour un extrait.
+// The number of occupied voxels, by sorting the keys: faster than a table for a sample.
 std::size_t voxels_occupes(const std::vector<point> &points, point bas, double cote) {
     std::vector<std::uint64_t> cles;
     cles.reserve(points.size());
@@ -111,26 +145,132 @@ std::vector<point> echantillonner_surface(const std::vector<point> &sommets,
     }
     if (!(total > 0) || !std::isfinite(total))
         throw erreur_conversion("objet dégénéré : toutes ses faces ont une aire nulle");
+    if (n == 0)
+        return {};
 
+    // Candidates by area, one in each of m equal stretches of the cumulated area: every face
+    // gets its share to within one candidate.
+    const std::size_t m = candidats_par_point * n;
     generateur g(graine);
-    std::vector<point> tires;
-    tires.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        double u = g.uniforme() * total;
+    const double decalage[2] = {g.uniforme(), g.uniforme()};
+    std::vector<point> candidats;
+    candidats.reserve(m);
+    for (std::size_t i = 0; i < m; ++i) {
+        double u = (double(i) + g.uniforme()) / double(m) * total;
         std::size_t k =
             std::size_t(std::upper_bound(cumul.begin(), cumul.end(), u) - cumul.begin());
         const triangle &t = faces[std::min(k, faces.size() - 1)];
         const point &a = sommets[t.a], &b = sommets[t.b], &c = sommets[t.c];
-        // Racine du premier tirage : la densité reste uniforme sur tout le triangle.
-        double r1 = std::sqrt(g.uniforme()), r2 = g.uniforme();
+        // Consecutive candidates, which share a face, take consecutive terms of a
+        // low-discrepancy sequence (Roberts' R2, from a random start) rather than independent
+        // draws: a large face is covered evenly, not in clumps. The root keeps the density even
+        // over the whole triangle.
+        double r1 = std::sqrt(decalage[0] + double(i) * 0.7548776662466927 -
+                              std::floor(decalage[0] + double(i) * 0.7548776662466927)),
+               r2 = decalage[1] + double(i) * 0.5698402909980532 -
+                    std::floor(decalage[1] + double(i) * 0.5698402909980532);
         double wa = 1 - r1, wb = r1 * (1 - r2), wc = r1 * r2;
-        tires.push_back({wa * a.x + wb * b.x + wc * c.x, wa * a.y + wb * b.y + wc * c.y,
-                         wa * a.z + wb * b.z + wc * c.z});
-        if (i % 4096 == 0)
-            signaler(avance, double(i) / double(n));
+        candidats.push_back({wa * a.x + wb * b.x + wc * c.x, wa * a.y + wb * b.y + wc * c.y,
+                             wa * a.z + wb * b.z + wc * c.z});
+        if (i % 65536 == 0)
+            signaler(avance, 0.2 * double(i) / double(m));
     }
+
+    // The candidates in the order of a Hilbert curve through their box, cut into runs of equal
+    // length: each run is a compact patch holding an equal share of the area, and gets an equal
+    // share of the points. The farthest-point choice below spreads the points evenly but, on
+    // its own, follows the space the surface fills rather than its area (a part tucked against
+    // another, a crowded detail, gets too few); these quotas hold it to the area.
+    point bas, haut;
+    boite(candidats, bas, haut);
+    const double pas = double(cases_par_axe - 1);
+    auto cellule = [&](double v, double b, double h) {
+        return h > b ? std::uint32_t(std::min(pas, std::floor((v - b) / (h - b) * pas))) : 0u;
+    };
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> ordre(m);
+    for (std::size_t i = 0; i < m; ++i) {
+        const point &p = candidats[i];
+        ordre[i] = {cle_hilbert(cellule(p.x, bas.x, haut.x), cellule(p.y, bas.y, haut.y),
+                                cellule(p.z, bas.z, haut.z)),
+                    std::uint32_t(i)};
+    }
+    std::sort(ordre.begin(), ordre.end());
+    const std::size_t parts = std::max<std::size_t>(1, n / points_par_part);
+    std::vector<std::uint32_t> part(m);
+    std::vector<std::size_t> quota(parts);
+    for (std::size_t k = 0; k < m; ++k)
+        part[ordre[k].second] = std::uint32_t(k * parts / m);
+    for (std::size_t j = 0; j < parts; ++j)
+        quota[j] = (j + 1) * n / parts - j * n / parts;
+
+    // Farthest-point choice among the candidates whose patch has room left.
+    point milieu{(bas.x + haut.x) / 2, (bas.y + haut.y) / 2, (bas.z + haut.z) / 2};
+    std::size_t premier = 0;
+    for (std::size_t i = 1; i < m; ++i)
+        if (distance2(candidats[i], milieu) > distance2(candidats[premier], milieu))
+            premier = i;
+    std::vector<std::size_t> choisis; // candidate numbers
+    choisis.reserve(n);
+    std::vector<double> d(m, std::numeric_limits<double>::infinity());
+    for (std::size_t suivant = premier;;) {
+        const point nouveau = candidats[suivant];
+        choisis.push_back(suivant);
+        --quota[part[suivant]];
+        if (choisis.size() == n)
+            break;
+        double loin = -1;
+        for (std::size_t i = 0; i < m; ++i) {
+            d[i] = std::min(d[i], distance2(candidats[i], nouveau));
+            if (quota[part[i]] > 0 && d[i] > loin) {
+                loin = d[i];
+                suivant = i;
+            }
+        }
+        if (choisis.size() % 32 == 0)
+            signaler(avance, 0.2 + 0.6 * double(choisis.size()) / double(n));
+    }
+
+    // The quotas force the last points of a patch in where room is short: each point then moves
+    // to the candidate of its own patch farthest from the other points, in a few passes, which
+    // widens the closest gaps and keeps every patch's count.
+    std::vector<std::size_t> debut_part(parts + 1);
+    for (std::size_t j = 0; j <= parts; ++j)
+        debut_part[j] = (j * m + parts - 1) / parts; // the first k with k * parts / m >= j
+    auto plus_proche = [&](const point &p, std::size_t sauf) {
+        double r = std::numeric_limits<double>::infinity();
+        for (std::size_t k = 0; k < n; ++k)
+            if (k != sauf)
+                r = std::min(r, distance2(p, candidats[choisis[k]]));
+        return r;
+    };
+    std::vector<bool> pris(m, false);
+    for (std::size_t c : choisis)
+        pris[c] = true;
+    for (int passe = 0; passe < passes_d_ecartement; ++passe) {
+        for (std::size_t k = 0; k < n; ++k) {
+            std::size_t j = part[choisis[k]];
+            double meilleur = plus_proche(candidats[choisis[k]], k);
+            for (std::size_t r = debut_part[j]; r < debut_part[j + 1]; ++r) {
+                std::size_t i = ordre[r].second;
+                if (pris[i])
+                    continue;
+                double e = plus_proche(candidats[i], k);
+                if (e > meilleur) {
+                    meilleur = e;
+                    pris[choisis[k]] = false;
+                    pris[i] = true;
+                    choisis[k] = i;
+                }
+            }
+        }
+        signaler(avance, 0.8 + 0.2 * double(passe + 1) / passes_d_ecartement);
+    }
+    std::vector<point> points;
+    points.reserve(n);
+    for (std::size_t c : choisis)
+        points.push_back(candidats[c]);
     signaler(avance, 1);
-    return tires;
+    return points;
 }
 
 std::vector<std::size_t> grille_voxels(const std::vector<point> &points, double cote,
@@ -179,8 +319,8 @@ std::vector<point> plus_eloignes(const std::vector<point> &points, std::size_t n
     boite(points, bas, haut);
     point milieu{(bas.x + haut.x) / 2, (bas.y + haut.y) / 2, (bas.z + haut.z) / 2};
 
-    // Le premier choisi est le plus loin du milieu de la boîte : un point du bord, toujours le
-    // même.
+    // The first one chosen is the farthest from the middle of the box: a point of the edge,
+    // always the same.
     std::size_t premier = 0;
     for (std::size_t i = 1; i < points.size(); ++i)
         if (distance2(points[i], milieu) > distance2(points[premier], milieu))
@@ -213,7 +353,7 @@ std::vector<point> plus_eloignes(const std::vector<point> &points, std::size_t n
 
 std::vector<point> reduire_nuage(const std::vector<point> &points, std::size_t n,
                                  const suivi &avance) {
-    // Assez de voxels pour que les plus éloignés aient le choix, assez peu pour rester rapide.
+    // Enough voxels for the farthest-point choice to have a choice, few enough to stay fast.
     const std::size_t voulus = 16 * n;
     if (points.size() <= 2 * voulus)
         return plus_eloignes(points, n, avance);
@@ -224,8 +364,8 @@ std::vector<point> reduire_nuage(const std::vector<point> &points, std::size_t n
     if (!(diagonale > 0))
         return plus_eloignes(points, n, avance);
 
-    // Le côté des voxels se règle sur un extrait à pas fixe du nuage, par dichotomie en échelle
-    // logarithmique : le nombre de voxels occupés décroît quand le côté grandit.
+    // The voxels' side is set on a fixed-step sample of the cloud, by bisection on a log scale:
+    // the number of occupied voxels falls as the side grows.
     const std::size_t taille_extrait = 65536;
     std::vector<point> extrait(taille_extrait);
     for (std::size_t i = 0; i < taille_extrait; ++i)
@@ -250,8 +390,8 @@ std::vector<point> reduire_nuage(const std::vector<point> &points, std::size_t n
                                 " points distincts seulement, il en faut " + std::to_string(n) +
                                 " (aucun point n'est répété)");
     std::vector<point> representants = choisir(points, gardes);
-    // L'extrait remplit moins de voxels que le nuage entier : on regroupe encore les
-    // représentants, peu nombreux, jusqu'à en avoir à peu près le nombre voulu.
+    // The sample fills fewer voxels than the whole cloud: the representatives, few by now, are
+    // grouped again until about the wanted number is left.
     while (representants.size() > 2 * voulus) {
         cote *= 1.25;
         std::vector<std::size_t> regroupes = grille_voxels(representants, cote);

@@ -1,7 +1,7 @@
 #pragma once
-// Générateur pseudo-aléatoire à graine fixe (splitmix64). Il est écrit ici plutôt que pris dans
-// <random> : les distributions de la bibliothèque standard ne donnent pas les mêmes nombres d'une
-// implémentation à l'autre, et la conversion doit donner les mêmes octets partout.
+// A pseudo-random generator of fixed seed (splitmix64). It is written here rather than taken
+// from <random>: the standard library's distributions do not give the same numbers from one
+// implementation to another, and the conversion must give the same bytes everywhere.
 #include <cstdint>
 
 class generateur {
@@ -15,7 +15,7 @@ class generateur {
         return z ^ (z >> 31);
     }
 
-    // Un réel de [0, 1) à 53 bits, exact : aucun arrondi qui dépende de la plateforme.
+    // A real of [0, 1) with 53 bits, exact: no rounding that depends on the platform.
     double uniforme() { return double(suivant() >> 11) * (1.0 / 9007199254740992.0); }
 
   private:

@@ -1,5 +1,5 @@
 #pragma once
-// Les données lues : des sommets et, pour un maillage, des faces triangulaires.
+// What a reader gives: vertices and, for a mesh, triangular faces, in double precision.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -15,6 +15,10 @@ struct triangle {
 struct objet_lu {
     std::vector<point> sommets;
     std::vector<triangle> faces;
-    bool maillage = false;       // un maillage sans face reste un maillage : c'est une erreur
+    bool maillage = false;       // a mesh without faces stays a mesh: that is an error
     std::size_t sans_mesure = 0; // points without a return (NaN) that a scan marks, dropped
+    // The vertices are given relative to this point of the source (a mesh's are brought near
+    // zero so that map coordinates keep their precision); it matters only when the object is
+    // not centred.
+    point origine{0, 0, 0};
 };

@@ -1,11 +1,10 @@
 #include "lecture.h"
 
 #include "erreur.h"
+#include "lecteurs.h"
 
 #include <open3d/geometry/PointCloud.h>
-#include <open3d/geometry/TriangleMesh.h>
 #include <open3d/io/PointCloudIO.h>
-#include <open3d/io/TriangleMeshIO.h>
 #include <open3d/utility/Logging.h>
 
 #include <algorithm>
@@ -124,16 +123,6 @@ std::string majuscules(std::string e) {
     return e;
 }
 
-void copier_sommets(const std::vector<Eigen::Vector3d> &source, std::vector<point> &sommets) {
-    sommets.reserve(source.size());
-    for (std::size_t i = 0; i < source.size(); ++i) {
-        const Eigen::Vector3d &v = source[i];
-        if (!std::isfinite(v.x()) || !std::isfinite(v.y()) || !std::isfinite(v.z()))
-            throw erreur_conversion("coordonnée non finie au point " + std::to_string(i + 1));
-        sommets.push_back({v.x(), v.y(), v.z()});
-    }
-}
-
 std::function<bool(double)> pour_cent(const suivi &avance) {
     return [avance](double p) {
         if (avance)
@@ -174,29 +163,32 @@ objet_lu lire_nuage(const std::string &chemin, const std::string &format, const 
 }
 
 objet_lu lire_maillage(const std::string &chemin, const std::string &format, const suivi &avance) {
-    ++lues_par_open3d;
-    messages_lecture messages;
-    open3d::geometry::TriangleMesh maillage;
-    open3d::io::ReadTriangleMeshOptions options;
-    options.update_progress = pour_cent(avance);
-    if (!open3d::io::ReadTriangleMesh(chemin, maillage, options)) {
-        // Lu par Assimp (selon la version d'Open3D), un fichier de sommets sans face est refusé
-        // sous ce nom-là.
-        std::string raison = messages.raison(majuscules(format));
-        if (raison.find("No output meshes") != std::string::npos)
-            raison = "maillage sans face";
-        throw erreur_conversion(raison);
+    if (format == "obj")
+        return lire_obj(chemin, avance);
+    if (format == "off")
+        return lire_off(chemin, avance);
+    if (format == "stl")
+        return lire_stl(chemin, avance);
+    if (format == "gltf" || format == "glb")
+        return lire_gltf(chemin, avance);
+    return lire_ply(chemin, avance);
+}
+
+// Brings a mesh's vertices to the middle of their box, which becomes the object's origin: the
+// sampling then works on small coordinates, and a mesh far from its source's origin (map
+// coordinates) is sampled exactly as the same mesh near it.
+void ramener_pres_de_l_origine(objet_lu &objet) {
+    if (objet.sommets.empty())
+        return;
+    point bas = objet.sommets[0], haut = bas;
+    for (const point &p : objet.sommets) {
+        bas = {std::min(bas.x, p.x), std::min(bas.y, p.y), std::min(bas.z, p.z)};
+        haut = {std::max(haut.x, p.x), std::max(haut.y, p.y), std::max(haut.z, p.z)};
     }
-    objet_lu objet;
-    objet.maillage = true;
-    copier_sommets(maillage.vertices_, objet.sommets);
-    objet.faces.reserve(maillage.triangles_.size());
-    for (const Eigen::Vector3i &t : maillage.triangles_) {
-        if (t.minCoeff() < 0)
-            throw erreur_conversion("face à indice négatif");
-        objet.faces.push_back({std::uint32_t(t.x()), std::uint32_t(t.y()), std::uint32_t(t.z())});
-    }
-    return objet;
+    point o{bas.x / 2 + haut.x / 2, bas.y / 2 + haut.y / 2, bas.z / 2 + haut.z / 2};
+    for (point &p : objet.sommets)
+        p = {p.x - o.x, p.y - o.y, p.z - o.z};
+    objet.origine = o;
 }
 
 } // namespace
@@ -225,7 +217,6 @@ objet_lu lire_objet(const std::string &chemin, const suivi &avance) {
     // Un PLY sans face est un nuage de points.
     if (e == "ply" && objet.faces.empty())
         objet.maillage = false;
-    // Le lecteur OBJ ne garde que les sommets qui servent à une face.
     if (objet.maillage && objet.faces.empty())
         throw erreur_conversion("maillage sans face");
     if (objet.sommets.empty())
@@ -233,5 +224,7 @@ objet_lu lire_objet(const std::string &chemin, const suivi &avance) {
                                     ? "aucun point mesuré : " + std::to_string(objet.sans_mesure) +
                                           " points sans mesure (NaN)"
                                     : std::string("aucun point"));
+    if (objet.maillage)
+        ramener_pres_de_l_origine(objet);
     return objet;
 }

@@ -125,6 +125,7 @@ unsigned coeurs_permis() {
 struct entete {
     std::uint64_t refus; // 1: `message` is the reason, nothing follows it
     std::uint64_t points, sans_mesure, message;
+    point origine; // where the points' zero lies in the source
 };
 
 volatile std::sig_atomic_t memoire_epuisee = 0;
@@ -196,6 +197,7 @@ using travail_sur_objet = std::function<std::vector<point>(objet_lu &)>;
             objet = lire_objet(entree.chemin, [&](double f) { lecture.avancer(f); });
             lecture.finir();
             e.sans_mesure = objet.sans_mesure;
+            e.origine = objet.origine;
             try {
                 points = travail(objet);
             } catch (const erreur_conversion &ex) {
@@ -368,6 +370,7 @@ points_lus lire_objet_isole(const entree_verifiee &entree, const limites_lecture
         complet = e.points <= limites.memoire / sizeof(point);
         if (complet) {
             lus.sans_mesure = e.sans_mesure;
+            lus.origine = e.origine;
             lus.points.resize(e.points);
             complet = r.lire(lus.points.data(), e.points * sizeof(point));
         }

@@ -30,11 +30,12 @@ struct limites_lecture {
 };
 limites_lecture limites_pour(const entree_verifiee &entree);
 
-// What the child sends back: the points the work made of the object, and how many points
-// without a return (NaN) the reading dropped.
+// What the child sends back: the points the work made of the object, how many points without a
+// return (NaN) the reading dropped, and where the points' zero lies in the source.
 struct points_lus {
     std::vector<point> points;
     std::size_t sans_mesure = 0;
+    point origine{0, 0, 0};
 };
 
 // lire_objet(entree.chemin) in a child process within `limites`, its progress bar shown when

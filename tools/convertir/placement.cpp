@@ -3,7 +3,9 @@
 #include "erreur.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -23,11 +25,11 @@ double plus_grand_cote(const point &bas, const point &haut) {
 
 point vers_visionneuse(const point &p, axe_haut haut) {
     switch (haut) {
-    case axe_haut::z: // scans : x à droite, y devant, z en haut
+    case axe_haut::z: // scans: x to the right, y ahead, z up
         return {p.x, -p.z, p.y};
     case axe_haut::x:
         return {p.y, -p.x, p.z};
-    case axe_haut::y: // maillages : x à droite, y en haut, z vers l'observateur
+    case axe_haut::y: // meshes: x to the right, y up, z toward the viewer
     default:
         return {p.x, -p.y, -p.z};
     }
@@ -52,10 +54,24 @@ std::vector<point> placer(std::vector<point> points, const options_placement &op
     point bas, haut;
     boite(points, bas, haut);
     double echelle = options.taille * 8 / plus_grand_cote(bas, haut);
-    point origine{0, 0, 0};
-    if (options.centrer)
+    point origine;
+    if (options.centrer) {
         origine = {(bas.x + haut.x) / 2, (bas.y + haut.y) / 2, (bas.z + haut.z) / 2};
+    } else {
+        point o = vers_visionneuse(options.origine, options.haut); // the turn is linear
+        origine = {-o.x, -o.y, -o.z};
+    }
     for (point &p : points)
         p = {(p.x - origine.x) * echelle, (p.y - origine.y) * echelle, (p.z - origine.z) * echelle};
     return points;
+}
+
+axe_haut haut_par_defaut(const std::string &chemin) {
+    std::string e = std::filesystem::path(chemin).extension().string();
+    for (char &c : e)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return e == ".stl" || e == ".pcd" || e == ".xyz" || e == ".xyzn" || e == ".xyzrgb" ||
+                   e == ".pts"
+               ? axe_haut::z
+               : axe_haut::y;
 }

@@ -1,0 +1,25 @@
+#pragma once
+// The mesh readers written for this tool: positions in double precision, every index checked,
+// faces of any size triangulated, memory bounded by what the file holds. Each one throws
+// erreur_conversion with the reason, the line or the element when it has one.
+#include "geometrie.h"
+#include "progression.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+objet_lu lire_obj(const std::string &chemin, const suivi &avance);
+objet_lu lire_off(const std::string &chemin, const suivi &avance);
+objet_lu lire_stl(const std::string &chemin, const suivi &avance);
+objet_lu lire_gltf(const std::string &chemin, const suivi &avance);
+objet_lu lire_ply(const std::string &chemin, const suivi &avance); // a cloud when faceless
+
+// Shared by the readers.
+const std::uint64_t plafond_reserve = 1 << 20; // elements reserved from a count, at most
+void ajouter_sommet(objet_lu &objet, double x, double y, double z);
+std::string sommet_absent(std::uint64_t face, std::uint64_t sommet);
+// Checks the polygons kept while reading (their corners in `indices`, the end of each in
+// `fins`) against the vertices read, then cuts them into objet.faces.
+void trianguler_polygones(objet_lu &objet, const std::vector<std::uint32_t> &indices,
+                          const std::vector<std::uint64_t> &fins);
