@@ -75,6 +75,7 @@ cas=(
   "clang: a versioned pair installed is kept|fiabilite|valgrind clang-15 libclang-rt-15-dev|$bookworm|0|no|0|0|-"
   "clang without its runtime is completed|fiabilite|valgrind clang|$bookworm|0|no|0|0|clang libclang-rt-dev"
   "not root: through sudo||$viewer|$bookworm|1000|yes|0|0|sudo libsdl1.2-compat-dev"
+  "make alone, through sudo, on a system with nothing (scripts/make.sh)|make||$bookworm|1000|yes|0|0|sudo make"
   "not root, no sudo: one line, status 1||$viewer|$bookworm|1000|no|0|1|!libsdl1.2-compat-dev"
   "not root, no sudo, nothing missing: status 0||$viewer libsdl1.2-dev|$bookworm|1000|no|0|0|-"
   "an unknown group: status 2|essais|$viewer libsdl1.2-dev|$bookworm|0|no|0|2|-"
