@@ -7,6 +7,7 @@ set -uo pipefail
 fichier=$(realpath "$1")
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/dependances été.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
+source "$(dirname "$0")/resultats.sh"
 
 mkdir -p "$tmp/outils"
 cat >"$tmp/outils/dpkg-shlibdeps" <<'FIN'
@@ -41,8 +42,6 @@ cas=(
   "another generator is left alone|ZIP|$c, libsdl1.2debian (>= 1.2.15)|"
 )
 
-reussis=0
-echecs=0
 for ligne in "${cas[@]}"; do
   IFS='|' read -r nom generateur calcule attendu <<<"$ligne"
   sortie=$(cd "$tmp" && env PATH="$tmp/outils:$PATH" FAUX_BINAIRE="$binaire" \
@@ -66,13 +65,6 @@ for ligne in "${cas[@]}"; do
   elif [ "$generateur" != DEB ] && [ "$shlibdeps" != ON ]; then
     message="CPACK_DEBIAN_PACKAGE_SHLIBDEPS changed for $generateur"
   fi
-  if [ -z "$message" ]; then
-    reussis=$((reussis + 1))
-    echo "ok    $nom"
-  else
-    echecs=$((echecs + 1))
-    echo "FAIL  $nom: $message"
-  fi
+  resultat "$nom" "$([ -z "$message" ]; echo $?)" "$message"
 done
-echo "dependances: $reussis passed, $echecs failed"
-[ "$echecs" -eq 0 ]
+bilan dependances

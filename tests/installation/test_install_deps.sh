@@ -6,6 +6,7 @@ set -uo pipefail
 script=$(realpath "$1")
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/install-deps.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
+source "$(dirname "$0")/resultats.sh"
 
 # The stand-ins read the machine from the environment:
 #   FAUX_INSTALLES  packages installed;  FAUX_OFFERTS  NAME:SOURCE that apt offers;
@@ -81,8 +82,6 @@ cas=(
   "an unknown group: status 2|essais|$viewer libsdl1.2-dev|$bookworm|0|no|0|2|-"
 )
 
-reussis=0
-echecs=0
 for ligne in "${cas[@]}"; do
   IFS='|' read -r nom groupes installes offerts uid sudo pc statut_attendu attendu <<<"$ligne"
   journal=$tmp/journal.txt
@@ -118,13 +117,6 @@ for ligne in "${cas[@]}"; do
       message="installed without apt-get update first"
     fi
   fi
-  if [ -z "$message" ]; then
-    reussis=$((reussis + 1))
-    echo "ok    $nom"
-  else
-    echecs=$((echecs + 1))
-    echo "FAIL  $nom: $message"
-  fi
+  resultat "$nom" "$([ -z "$message" ]; echo $?)" "$message"
 done
-echo "install-deps: $reussis passed, $echecs failed"
-[ "$echecs" -eq 0 ]
+bilan install-deps

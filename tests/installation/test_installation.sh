@@ -29,17 +29,7 @@ if ! DESTDIR=$tmp/racine cmake --install "$construction" --prefix "$prefixe" >"$
   exit 1
 fi
 
-reussis=0
-echecs=0
-resultat() { # NAME STATUS [MESSAGE]
-  if [ "$2" -eq 0 ]; then
-    reussis=$((reussis + 1))
-    echo "ok    $1"
-  else
-    echecs=$((echecs + 1))
-    echo "FAIL  $1: $3"
-  fi
-}
+source "$(dirname "$0")/resultats.sh"
 
 # --- the files ----------------------------------------------------------------------------
 # path in the tree | what it must be
@@ -236,5 +226,4 @@ else
     "status $statut, left: $(find "$tmp/chez lui" -mindepth 1 | head -n 5 | tr '\n' ' ')"
 fi
 
-echo "installation: $reussis passed, $echecs failed"
-[ "$echecs" -eq 0 ]
+bilan installation
