@@ -192,7 +192,7 @@ amorce() { # SUITE PACKAGES
 # sleeps nowhere before, so its main thread first seen blocked in a sleep (nanosleep or
 # clock_nanosleep, read from /proc/PID/syscall) has shown its first frame.
 tourne_encore() { # EXE RUNNER COMMAND
-  local exe=$chemin$1 p pid="" lance i debut=$EPOCHREALTIME appel
+  local exe=$chemin$1 p pid="" lance i debut=$EPOCHREALTIME appel parti
   "$2" "$3" &
   lance=$!
   for i in $(seq 1800); do
@@ -207,11 +207,13 @@ tourne_encore() { # EXE RUNNER COMMAND
     sleep 0.5
   done
   [ -n "$pid" ] || { echo "$1 did not start in 15 minutes"; return 1; }
+  parti=$EPOCHREALTIME
   echo "$1 started as process $pid, $(ecoule "$debut") s after the command"
   for i in $(seq 1500); do
     read -r appel _ <"/proc/$pid/syscall" 2>/dev/null || break
     if [ "$appel" = 35 ] || [ "$appel" = 230 ]; then
-      echo "first frame shown $(ecoule "$debut") s after the command"
+      echo "first frame shown $(ecoule "$debut") s after the command" \
+        "($(ecoule "$parti" 2) s after the viewer started)"
       break
     fi
     sleep 0.02
@@ -228,8 +230,8 @@ tourne_encore() { # EXE RUNNER COMMAND
   return 0
 }
 
-ecoule() { # START (an EPOCHREALTIME)
-  awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }'
+ecoule() { # START (an EPOCHREALTIME) [DECIMALS]
+  awk -v a="$1" -v b="$EPOCHREALTIME" -v d="${2:-1}" 'BEGIN { printf "%.*f", d, b - a }'
 }
 
 # One line per installed package: its name and its installed size in KiB.
