@@ -284,6 +284,7 @@ nu() {
 }
 
 utilisateur_avec_sudo() {
+  echo "127.0.1.1 $(hostname)" >>"$chemin/etc/hosts"
   dans "useradd -m -s /bin/bash $utilisateur &&
         echo '$utilisateur ALL=(ALL) NOPASSWD: ALL' >/etc/sudoers.d/$utilisateur &&
         chmod 0440 /etc/sudoers.d/$utilisateur" &&
@@ -315,13 +316,22 @@ tout_a_lui() {
   echo "every file of the clone is $utilisateur's"
 }
 
-# sudo make uninstall leaves none of what sudo make install recorded, and the folders that
-# were there before.
+# sudo make uninstall leaves none of the files that sudo make install recorded, none of the
+# folders it made but those that others have put files in since (the desktop database's
+# cache, say), and the folders that were there before.
 desinstalle_propre() {
   dans "cp /usr/local/share/objet3d/installation.txt /tmp/installation.txt" &&
     chez_lui "cd '$projet' && sudo make uninstall" &&
     dans "reste=\$(while read -r nature chemin; do
-            [ -e \"\$chemin\" ] && echo \"\$chemin\"
+            if [ \$nature = fichier ] && [ -e \"\$chemin\" ]; then
+              echo \"\$chemin\"
+            elif [ \$nature = dossier ] && [ -d \"\$chemin\" ]; then
+              if [ -z \"\$(find \"\$chemin\" ! -type d)\" ]; then
+                echo \"\$chemin/\"
+              else
+                echo \"kept \$chemin/, which holds\" \$(find \"\$chemin\" ! -type d) >&2
+              fi
+            fi
           done </tmp/installation.txt)
           if [ -n \"\$reste\" ]; then echo 'left behind:' \$reste; exit 1; fi
           test -d /usr/local/bin && test -d /usr/local/share"
