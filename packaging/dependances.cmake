@@ -1,11 +1,15 @@
 # Read by cpack (CPACK_PROJECT_CONFIG_FILE) before it makes the Debian package. The package's
 # dependencies are those that dpkg-shlibdeps computes from the built viewer, with one change:
-# SDL 1.2's runtime gets the compatibility library over SDL2 as its first alternative wherever
-# the classic library could satisfy it. dpkg-shlibdeps names the runtime libsdl1.2debian (>=
-# 1.2.15), which on Debian 12 is the classic SDL 1.2.15: there the compatibility library is
-# libsdl1.2-compat-shim, which provides that name but is never chosen for it (libsdl1.2-compat
-# alone puts the library out of the loader's path). From Debian 13 on, libsdl1.2debian is the
-# compatibility library itself, and the shim's name a transitional package that brings it.
+# wherever the classic SDL 1.2 could satisfy SDL's term, the compatibility library over SDL2
+# comes first, under each release's name for it. dpkg-shlibdeps names the runtime
+# libsdl1.2debian (>= 1.2.15): on Debian 12 that is the classic SDL 1.2.15, and the
+# compatibility library is libsdl1.2-compat-shim, which provides the name but is never chosen
+# for it (libsdl1.2-compat alone puts the library out of the loader's path); from Debian 13 on,
+# libsdl1.2debian (>= 1.2.60) is the compatibility library itself, and the shim's name a
+# transitional package. So the term becomes
+#   libsdl1.2debian (>= 1.2.60) | libsdl1.2-compat-shim | libsdl1.2debian (>= 1.2.15)
+# and apt takes the first it can: Debian 13's library, else Debian 12's shim; a classic runtime
+# already installed satisfies the last one and is kept.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
@@ -38,7 +42,7 @@ foreach(terme IN LISTS termes)
     endif()
   endif()
   if(classique_possible)
-    set(terme "libsdl1.2-compat-shim | ${terme}")
+    set(terme "libsdl1.2debian (>= ${compatibilite}) | libsdl1.2-compat-shim | ${terme}")
   endif()
   list(APPEND dependances "${terme}")
 endforeach()

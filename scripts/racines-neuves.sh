@@ -415,7 +415,8 @@ sdl_du_paquet() { # SOURCE
   dans "lib=\$(ldd /usr/libexec/objet3d/objet3d | awk '/libSDL-1.2/ {print \$3}') &&
         fichier=\$(readlink -f \"\$lib\") && paquet=\$(dpkg -S \"\$fichier\" | cut -d: -f1) &&
         source=\$(dpkg-query -W -f='\${source:Package}' \"\$paquet\") &&
-        echo \"the viewer loads \$fichier, from \$paquet (source \$source)\" &&
+        echo \"the viewer loads \$fichier, from \$paquet (source \$source); SDL packages:\" \
+          \$(dpkg-query -W -f='\${db:Status-Abbrev} \${Package}\n' 'libsdl*' | awk '/^ii/ {print \$2}') &&
         test \"\$source\" = '$1'"
 }
 

@@ -29,10 +29,10 @@ FIN
 
 c="libc6 (>= 2.34), libgcc-s1 (>= 3.0)"
 s="libstdc++6 (>= 4.1.1)"
-alt="libsdl1.2-compat-shim | libsdl1.2debian"
+alt="libsdl1.2debian (>= 1.2.60) | libsdl1.2-compat-shim | libsdl1.2debian"
 # name | generator | computed by dpkg-shlibdeps ("!": it fails) | expected Depends ("!": an error)
 cas=(
-  "Debian 12: the classic bound gets the compatibility library first|DEB|$c, libsdl1.2debian (>= 1.2.15), $s|$c, $alt (>= 1.2.15), $s"
+  "Debian 12: the classic bound gets the compatibility library first, under both names|DEB|$c, libsdl1.2debian (>= 1.2.15), $s|$c, $alt (>= 1.2.15), $s"
   "a Debian revision in the bound|DEB|libsdl1.2debian (>= 1.2.15-5)|$alt (>= 1.2.15-5)"
   "no bound at all|DEB|$c, libsdl1.2debian|$c, $alt"
   "a bound only the compatibility library meets is kept|DEB|$c, libsdl1.2debian (>= 1.2.68), $s|$c, libsdl1.2debian (>= 1.2.68), $s"
