@@ -300,7 +300,7 @@ clone() {
     if [ ${#l[@]} -ne 2 ]; then
       echo "the README's Two commands hold ${#l[@]} lines, not 2:" ${l[@]+"${l[@]}"}
       return 1
-    fi
+    fi || return 1
   printf 'README line: %s\n' "${l[@]}"
 }
 
