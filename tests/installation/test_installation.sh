@@ -149,14 +149,18 @@ else
   raison="neither root nor sudo without a password"
 fi
 
-if [ -n "$raison" ]; then
-  echo "skip  make install and make uninstall as root on a user's clone: $raison"
-else
-  copie="$tmp/Mes projets/été/objet3d"
+copie="$tmp/Mes projets/été/objet3d"
+if [ -z "$raison" ]; then
   mkdir -p "$copie" "$tmp/maison" "$tmp/chez lui"
   tar -C "$source" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$copie" -xf -
   chmod 755 "$tmp"
   [ "$(id -u)" -eq 0 ] && chown -R "$uid_lui:$uid_lui" "$tmp/Mes projets" "$tmp/maison" "$tmp/chez lui"
+  ${lui[@]+"${lui[@]}"} test -w "$copie" ||
+    raison="uid $uid_lui cannot write in $tmp (a TMPDIR that only root may enter?)"
+fi
+if [ -n "$raison" ]; then
+  echo "skip  make install and make uninstall as root on a user's clone: $raison"
+else
   # make, with none of the calling make's settings (BUILD among them) coming through.
   fait() { # make ARGS... (run by whoever the caller puts first)
     (cd "$copie" && env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL HOME="$tmp/maison" "$@") \
