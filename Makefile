@@ -3,6 +3,7 @@
 #   make test     the viewer and the whole test suite, run through CTest
 #   make bench    the benchmarks
 #   make install  the viewer, its car files, a launcher and a menu entry under PREFIX (DESTDIR too)
+#   make uninstall  all that make install put there, and the folders it made
 #   make deb      a Debian package of the same, in $(BUILD)-deb
 #   make outils   the converter of point clouds and meshes into car files
 #   make windows  the Windows zip, cross-built (make windows-test: and its tests under Wine)
@@ -17,8 +18,8 @@ DEPS = bash scripts/install-deps.sh
 # parts on, and later commands keep the folder as it is.
 CONFIGURE = cmake -S . -B $(BUILD) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DOBJET3D_TESTS=OFF -DOBJET3D_BENCH=OFF) $(CMAKE_FLAGS)
 
-.PHONY: all deps configure build viewer run test bench install deb clean outils bench-outils \
-	windows windows-test
+.PHONY: all deps configure build viewer run test bench install uninstall deb clean outils \
+	bench-outils windows windows-test
 
 all: build
 
@@ -53,8 +54,15 @@ bench:
 	bash bench/presentation.sh $(BUILD)
 	SDL_VIDEODRIVER=dummy $(BUILD)/bench/objet3d_bench
 
-install: viewer
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+# Run as root (sudo make install), install builds nothing, so that the clone stays its owner's:
+# it installs what `make` built, and says so when nothing is. Run as anyone else, it builds
+# the viewer first.
+EN_ROOT := $(filter 0,$(shell id -u))
+install: $(if $(EN_ROOT),,viewer)
+	DESTDIR="$(DESTDIR)" bash scripts/installation.sh install "$(BUILD)" "$(PREFIX)"
+
+uninstall:
+	DESTDIR="$(DESTDIR)" bash scripts/installation.sh uninstall "$(PREFIX)"
 
 deb:
 	$(DEPS) visionneuse paquet

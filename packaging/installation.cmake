@@ -34,7 +34,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-# dpkg-shlibdeps names the runtime from SDL's symbols file: the classic libsdl1.2debian or the
-# compatibility library's shim, either one.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The dependencies are computed from the built viewer by dpkg-shlibdeps, then given the
+# compatibility library as SDL's first alternative: packaging/dependances.cmake.
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/paquet/binaires.cmake
+  CONTENT "set(OBJET3D_VISIONNEUSE \"$<TARGET_FILE:objet3d>\")\n")
+set(CPACK_OBJET3D_BINAIRES ${PROJECT_BINARY_DIR}/paquet/binaires.cmake)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/dependances.cmake)
 include(CPack)

@@ -2,6 +2,7 @@
 # Installs the Debian packages that a command needs: bash scripts/install-deps.sh [GROUP...]
 #
 #   visionneuse  building and running the viewer (the default)
+#   make         make alone, for scripts/make.sh on a system that has none
 #   tests        the test suite: GoogleTest, the X server, XTest driving and screen captures
 #   bench        the benchmarks, among them one under Xvfb
 #   fiabilite    the reliability runs: clang with its sanitizer and fuzzer runtime, valgrind
@@ -15,6 +16,7 @@
 set -euo pipefail
 
 visionneuse=(g++ cmake make pkg-config @sdl)
+make=(make)
 tests=(
   libgtest-dev libgmock-dev
   xvfb xdotool x11-apps imagemagick libx11-dev openbox
@@ -96,10 +98,10 @@ choix_clang() {
 manquants=()
 for groupe in "${groupes[@]}"; do
   case $groupe in
-  visionneuse | tests | bench | fiabilite | racines | paquet | windows | windows32 | outils) ;;
+  visionneuse | make | tests | bench | fiabilite | racines | paquet | windows | windows32 | outils) ;;
   *)
     echo "install-deps.sh: unknown group '$groupe'" \
-      "(visionneuse, tests, bench, fiabilite, racines, paquet, windows, windows32, outils)" >&2
+      "(visionneuse, make, tests, bench, fiabilite, racines, paquet, windows, windows32, outils)" >&2
     exit 2
     ;;
   esac

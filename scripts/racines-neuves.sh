@@ -1,22 +1,30 @@
 #!/usr/bin/env bash
-# The two commands and the package, tried as a new user would on fresh Debian 12 and 13 roots
-# (mmdebstrap minbase plus git and make), all of them bootstrapped anew at every run. As root:
+# The README's two commands and the package, tried as a new user would on fresh Debian 12 and 13
+# roots, all of them bootstrapped anew at every run. As root:
 #
 #   bash scripts/racines-neuves.sh
 #
-# Build roots: the repository's committed HEAD is cloned into "/root/Mes projets/été/objet3d"
-# (a path with a space and an accent), `SDL_VIDEODRIVER=dummy make run` must have the viewer
-# still running a few seconds after it starts, without any test tooling installed, and then
-# `make test CMAKE_FLAGS=-DOBJET3D_WERROR=ON` must pass.
-#   bookworm, trixie    make run, make test, the benchmarks built, make deb, and everything
-#                       built with the release's clang
+# Build roots: mmdebstrap minbase with git and sudo alone (no make, no compiler), and a user
+# who may use sudo. As that user, the repository's committed HEAD is cloned into
+# "~/Mes projets/été/objet3d" (a path with a space and an accent), and the two lines of the
+# README's "Two commands" are run there as written: the first, with SDL_VIDEODRIVER=dummy, must
+# have the viewer still running a few seconds after it starts, without any test tooling
+# installed (the packages, the megabytes and the time to the viewer's first frame are printed);
+# `sudo make install` follows, then the second line with CMAKE_FLAGS=-DOBJET3D_WERROR=ON, and
+# every file of the clone must still be the user's; then `sudo make uninstall` must leave
+# nothing.
+#   bookworm, trixie    the above, the benchmarks built, make deb, and everything built with the
+#                       release's clang
 #   bookworm-classique  the classic libsdl1.2-dev installed first: still installed and used after
-#                       make test
+#                       the tests
 # Package roots, without build tools: `apt-get install ./objet3d_*.deb` (the one built on
-# bookworm), `objet3d` from another folder, the menu entry, then a purge that leaves no file.
-#   paquet-bookworm         SDL comes with the package (the classic runtime)
-#   paquet-bookworm-compat  the compatibility library's runtime installed first, and kept
-#   paquet-trixie           trixie's SDL, then trixie's own package in the same root
+# bookworm), which SDL it brought, `objet3d` from another folder, the menu entry, then a purge
+# that leaves no file.
+#   paquet-bookworm            the compatibility library comes with the package
+#   paquet-bookworm-classique  the classic runtime installed first: the package installs, and
+#                              the classic one is kept and used
+#   paquet-trixie              trixie's SDL (the compatibility library), then trixie's own
+#                              package in the same root
 #
 # Everything lives under build-racines/ (OBJET3D_RACINES); every mount made there is undone on
 # every way out. The releases run side by side; each step prints what it took.
@@ -31,10 +39,13 @@ fi
 bash scripts/install-deps.sh racines || exit 1
 
 dossier=$(realpath -m "${OBJET3D_RACINES:-$depot/build-racines}")
-miroir=${OBJET3D_MIROIR:-http://deb.debian.org/debian}
+# The Debian archive this machine's apt uses (OBJET3D_MIROIR overrides it).
+source scripts/miroir.sh
+miroir=$(miroir_debian) || exit 1
 coeurs=$(nproc 2>/dev/null || echo 2)
 jobs=${OBJET3D_RACINES_JOBS:-$((coeurs < 4 ? coeurs : 4))}
-projet="/root/Mes projets/été/objet3d"
+utilisateur=utilisateur
+projet="/home/$utilisateur/Mes projets/été/objet3d"
 montages=$dossier/montages.txt
 debut_total=$SECONDS
 
@@ -163,15 +174,26 @@ dans() { # COMMAND (a bash line run as root in the root, with a clean environmen
     DEBIAN_FRONTEND=noninteractive bash -c "$1"
 }
 
+# The same, as the root's own user, as a login would set it up.
+chez_lui() { # COMMAND
+  chroot "$chemin" /usr/sbin/runuser -u "$utilisateur" -- /usr/bin/env -i \
+    HOME="/home/$utilisateur" USER="$utilisateur" LOGNAME="$utilisateur" LANG=C.UTF-8 TERM=dumb \
+    PATH=/usr/local/bin:/usr/bin:/bin bash -c "$1"
+}
+
 amorce() { # SUITE PACKAGES
   mmdebstrap --quiet --variant=minbase --include="$2" "$1" "$chemin" "$miroir" && monte "$chemin"
 }
 
-# Runs COMMAND in the background and waits for the program EXE (a path inside the root) to be
-# running; it must still be running a few seconds later. Then it is stopped.
-tourne_encore() { # EXE COMMAND
-  local exe=$chemin$1 p pid="" lance i
-  dans "$2" &
+# Runs COMMAND in the background (through RUNNER: dans or chez_lui) and waits for the program
+# EXE (a path inside the root) to be running; it must still be running a few seconds later.
+# Then it is stopped. Prints how long after COMMAND started the program was running, and when
+# it first showed a frame: the viewer's main loop shows a frame, then sleeps 40 ms, and it
+# sleeps nowhere before, so its main thread first seen blocked in a sleep (nanosleep or
+# clock_nanosleep, read from /proc/PID/syscall) has shown its first frame.
+tourne_encore() { # EXE RUNNER COMMAND
+  local exe=$chemin$1 p pid="" lance i debut=$EPOCHREALTIME appel parti
+  "$2" "$3" &
   lance=$!
   for i in $(seq 1800); do
     for p in /proc/[0-9]*; do
@@ -185,7 +207,17 @@ tourne_encore() { # EXE COMMAND
     sleep 0.5
   done
   [ -n "$pid" ] || { echo "$1 did not start in 15 minutes"; return 1; }
-  echo "$1 started as process $pid"
+  parti=$EPOCHREALTIME
+  echo "$1 started as process $pid, $(ecoule "$debut") s after the command"
+  for i in $(seq 1500); do
+    read -r appel _ <"/proc/$pid/syscall" 2>/dev/null || break
+    if [ "$appel" = 35 ] || [ "$appel" = 230 ]; then
+      echo "first frame shown $(ecoule "$debut") s after the command" \
+        "($(ecoule "$parti" 2) s after the viewer started)"
+      break
+    fi
+    sleep 0.02
+  done
   sleep 4
   if ! kill -0 "$pid" 2>/dev/null || [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" != "$exe" ]; then
     echo "$1 ended within 4 seconds"
@@ -198,21 +230,27 @@ tourne_encore() { # EXE COMMAND
   return 0
 }
 
-paquets_installes() {
-  dans "dpkg-query -W -f='\${Package}\n' | sort"
+ecoule() { # START (an EPOCHREALTIME) [DECIMALS]
+  awk -v a="$1" -v b="$EPOCHREALTIME" -v d="${2:-1}" 'BEGIN { printf "%.*f", d, b - a }'
 }
 
-# What make run installed: apt's own summary, and none of the tests' or checks' packages.
+# One line per installed package: its name and its installed size in KiB.
+paquets_installes() {
+  dans "dpkg-query -W -f='\${Package} \${Installed-Size}\n' | sort"
+}
+
+# What the README's first line installed, and none of the tests' or checks' packages.
 rien_des_tests() { # LIST_BEFORE
   local apres nouveaux outillage
   apres=$(paquets_installes)
   nouveaux=$(comm -13 "$1" <(echo "$apres"))
-  echo "make run installed $(echo "$nouveaux" | grep -c .) packages:" $nouveaux
-  # The journal is this step's output too: read through a pipe, which grep accepts.
-  cat "$journal" | grep -E 'newly installed|^Need to get|additional disk space' | tail -n 3
+  echo "$premiere installed $(echo "$nouveaux" | grep -c .) packages," \
+    "$(echo "$nouveaux" | awk '{ k += $2 } END { printf "%.0f", k / 1024 }') MB:" \
+    $(echo "$nouveaux" | cut -d' ' -f1)
+  nouveaux=$(echo "$nouveaux" | cut -d' ' -f1)
   outillage=$(echo "$nouveaux" | grep -E '^(libgtest-dev|libgmock-dev|googletest|libbenchmark-dev|xvfb|xdotool|x11-apps|imagemagick.*|openbox|desktop-file-utils|valgrind|clang.*|libclang-rt.*|mmdebstrap)$')
   if [ -n "$outillage" ]; then
-    echo "test tooling installed by make run:" $outillage
+    echo "test tooling installed by $premiere:" $outillage
     return 1
   fi
 }
@@ -226,40 +264,125 @@ sdl_classique_garde() {
           echo \"viewer linked to \$lib\" && dpkg -S \"\$(readlink -f \"\$lib\")\" | grep -q '^libsdl1.2debian:'"
 }
 
+# The README's "Two commands": the lines of its first sh block, comments left out.
+lignes_du_readme() { # README
+  awk '/^## Two commands/ { titre = 1; next }
+       titre && /^```sh/ { bloc = 1; next }
+       bloc && /^```/ { exit }
+       bloc { sub(/[[:space:]]*#.*/, ""); if (NF) print }' "$1"
+}
+
+nu() {
+  local outil
+  for outil in make cmake cc c++ gcc g++; do
+    if dans "command -v $outil" >/dev/null; then
+      echo "$outil is already there"
+      return 1
+    fi
+  done
+  echo "no make, cmake or compiler"
+}
+
+utilisateur_avec_sudo() {
+  echo "127.0.1.1 $(hostname)" >>"$chemin/etc/hosts"
+  dans "useradd -m -s /bin/bash $utilisateur &&
+        echo '$utilisateur ALL=(ALL) NOPASSWD: ALL' >/etc/sudoers.d/$utilisateur &&
+        chmod 0440 /etc/sudoers.d/$utilisateur" &&
+    chez_lui "sudo -n true && id"
+}
+
+clone() {
+  git clone -q --bare "$depot" "$chemin/tmp/depot.git" &&
+    dans "chown -R $utilisateur: /tmp/depot.git" &&
+    chez_lui "mkdir -p \"${projet%/*}\" && git clone -q /tmp/depot.git \"$projet\"" &&
+    local l=() &&
+    mapfile -t l < <(lignes_du_readme "$chemin$projet/README.md") &&
+    if [ ${#l[@]} -ne 2 ]; then
+      echo "the README's Two commands hold ${#l[@]} lines, not 2:" ${l[@]+"${l[@]}"}
+      return 1
+    fi || return 1
+  printf 'README line: %s\n' "${l[@]}"
+}
+
+# Every file of the clone is still its owner's (none made by a command run through sudo).
+tout_a_lui() {
+  local autres
+  autres=$(dans "find '$projet' ! -user $utilisateur" | head -n 20)
+  if [ -n "$autres" ]; then
+    echo "not $utilisateur's:"
+    echo "$autres"
+    return 1
+  fi
+  echo "every file of the clone is $utilisateur's"
+}
+
+# sudo make uninstall leaves none of the files that sudo make install recorded, none of the
+# folders it made but those that others have put files in since (the desktop database's
+# cache, say), and the folders that were there before.
+desinstalle_propre() {
+  dans "cp /usr/local/share/objet3d/installation.txt /tmp/installation.txt" &&
+    chez_lui "cd '$projet' && sudo make uninstall" &&
+    dans "reste=\$(while read -r nature chemin; do
+            if [ \$nature = fichier ] && [ -e \"\$chemin\" ]; then
+              echo \"\$chemin\"
+            elif [ \$nature = dossier ] && [ -d \"\$chemin\" ]; then
+              if [ -z \"\$(find \"\$chemin\" ! -type d)\" ]; then
+                echo \"\$chemin/\"
+              else
+                echo \"kept \$chemin/, which holds\" \$(find \"\$chemin\" ! -type d) >&2
+              fi
+            fi
+          done </tmp/installation.txt)
+          if [ -n \"\$reste\" ]; then echo 'left behind:' \$reste; exit 1; fi
+          test -d /usr/local/bin && test -d /usr/local/share"
+}
+
 racine_construction() { # NAME SUITE [classique]
   racine=$1
   chemin=$dossier/$1
   journal=$dossier/$1.txt
-  local suite=$2 classique=${3:-} avant=$dossier/$1.avant
+  local suite=$2 classique=${3:-} avant=$dossier/$1.avant lignes=()
   : >"$journal"
-  etape "bootstrap $suite (minbase, git, make)" amorce "$suite" git,make || return 1
-  etape "repository cloned into $projet" eval \
-    'git clone -q --bare "$depot" "$chemin/tmp/depot.git" &&
-     dans "mkdir -p \"${projet%/*}\" && git clone -q /tmp/depot.git \"$projet\""' || return 1
+  etape "bootstrap $suite (minbase, git, sudo)" amorce "$suite" git,sudo || return 1
+  etape "nothing to build with" nu || return 1
+  etape "user $utilisateur, with sudo" utilisateur_avec_sudo || return 1
+  etape "repository cloned into $projet by $utilisateur" clone || return 1
+  mapfile -t lignes < <(lignes_du_readme "$chemin$projet/README.md")
+  premiere=${lignes[0]}
+  local seconde=${lignes[1]}
   if [ -n "$classique" ]; then
     etape "classic libsdl1.2-dev installed" dans \
       "apt-get update -q && apt-get install -y -q --no-install-recommends libsdl1.2-dev" ||
       return 1
   fi
   paquets_installes >"$avant"
-  etape "make run (the viewer running 4 s later)" tourne_encore "$projet/build/objet3d" \
-    "cd '$projet' && SDL_VIDEODRIVER=dummy make run JOBS=$jobs" || return 1
-  etape "make run installed no test tooling" rien_des_tests "$avant" || return 1
-  etape "make test" dans "cd '$projet' && make test JOBS=$jobs CMAKE_FLAGS=-DOBJET3D_WERROR=ON" ||
+  etape "$premiere (the viewer running 4 s later)" tourne_encore "$projet/build/objet3d" \
+    chez_lui "cd '$projet' && SDL_VIDEODRIVER=dummy JOBS=$jobs $premiere" || return 1
+  grep -E 'started as process|first frame shown' "$journal" | tail -n 2 | sed "s/^/[$racine]   /"
+  etape "$premiere installed no test tooling" rien_des_tests "$avant" || return 1
+  grep -F "$premiere installed" "$journal" | tail -n 1 | cut -c1-150 | sed "s/^/[$racine]   /"
+  etape "sudo make install" chez_lui "cd '$projet' && sudo make install" || return 1
+  etape "every file of the clone still $utilisateur's" tout_a_lui || return 1
+  etape "installed objet3d run from /tmp (still running 4 s later)" tourne_encore \
+    /usr/local/libexec/objet3d/objet3d chez_lui "cd /tmp && SDL_VIDEODRIVER=dummy objet3d" ||
     return 1
+  etape "$seconde" chez_lui \
+    "cd '$projet' && JOBS=$jobs CMAKE_FLAGS=-DOBJET3D_WERROR=ON $seconde" || return 1
   grep -E 'tests passed|tests failed' "$journal" | tail -n 1 | sed "s/^/[$racine]   /"
+  etape "every file of the clone still $utilisateur's" tout_a_lui || return 1
+  etape "sudo make uninstall left nothing" desinstalle_propre || return 1
   if [ -n "$classique" ]; then
     etape "classic SDL 1.2.15 still installed and used" sdl_classique_garde || return 1
     return 0
   fi
-  etape "benchmarks built" dans "cd '$projet' && bash scripts/install-deps.sh bench &&
+  etape "benchmarks built" chez_lui "cd '$projet' && bash scripts/install-deps.sh bench &&
     cmake -S . -B build -DOBJET3D_BENCH=ON -DOBJET3D_WERROR=ON &&
     cmake --build build -j $jobs --target objet3d_bench" || return 1
-  etape "make deb" dans "cd '$projet' && make deb JOBS=$jobs" || return 1
+  etape "make deb" chez_lui "cd '$projet' && make deb JOBS=$jobs" || return 1
   mkdir -p "$dossier/paquets/$suite"
   cp "$chemin$projet"/build-deb/objet3d_*.deb "$dossier/paquets/$suite/"
   dpkg-deb -f "$dossier/paquets/$suite"/objet3d_*.deb Depends | sed "s/^/[$racine]   Depends: /"
-  etape "everything built with clang, warnings as errors" dans "cd '$projet' &&
+  etape "everything built with clang, warnings as errors" chez_lui "cd '$projet' &&
     bash scripts/install-deps.sh fiabilite && clang++ --version | head -n1 &&
     CXX=clang++ cmake -S . -B build-clang -DOBJET3D_WERROR=ON &&
     cmake --build build-clang -j $jobs" || return 1
@@ -283,8 +406,18 @@ installe_paquet() { # SUITE_OF_THE_PACKAGE
           if dpkg-query -W -f='\${Status}' \$p 2>/dev/null | grep -q 'install ok installed'; then
             echo \"\$p came with the package\"; exit 1
           fi
-        done
-        dpkg -S \"\$(readlink -f /usr/lib/x86_64-linux-gnu/libSDL-1.2.so.0)\""
+        done"
+}
+
+# The SDL 1.2 that the installed viewer loads comes from the source package SOURCE:
+# sdl12-compat (the compatibility library) or libsdl1.2 (the classic one).
+sdl_du_paquet() { # SOURCE
+  dans "lib=\$(ldd /usr/libexec/objet3d/objet3d | awk '/libSDL-1.2/ {print \$3}') &&
+        fichier=\$(readlink -f \"\$lib\") && paquet=\$(dpkg -S \"\$fichier\" | cut -d: -f1) &&
+        source=\$(dpkg-query -W -f='\${source:Package}' \"\$paquet\") &&
+        echo \"the viewer loads \$fichier, from \$paquet (source \$source); SDL packages:\" \
+          \$(dpkg-query -W -f='\${db:Status-Abbrev} \${Package}\n' 'libsdl*' | awk '/^ii/ {print \$2}') &&
+        test \"\$source\" = '$1'"
 }
 
 menu_et_fichiers() {
@@ -303,32 +436,36 @@ purge_propre() {
         if [ -n \"\$reste\" ]; then echo \"left behind:\" \$reste; exit 1; fi"
 }
 
-essai_paquet() { # SUITE_OF_THE_PACKAGE
+essai_paquet() { # SUITE_OF_THE_PACKAGE SDL_SOURCE
   etape "apt-get install ./objet3d_*.deb built on $1" installe_paquet "$1" || return 1
+  dpkg-deb -f "$dossier/paquets/$1"/objet3d_*.deb Depends | sed "s/^/[$racine]   Depends: /"
+  etape "the viewer loads SDL from $2" sdl_du_paquet "$2" || return 1
+  grep 'the viewer loads' "$journal" | tail -n 1 | sed "s/^/[$racine]   /"
   etape "objet3d run from /tmp (still running 4 s later)" tourne_encore \
-    /usr/libexec/objet3d/objet3d "cd /tmp && SDL_VIDEODRIVER=dummy objet3d" || return 1
+    /usr/libexec/objet3d/objet3d dans "cd /tmp && SDL_VIDEODRIVER=dummy objet3d" || return 1
   etape "desktop entry and icon in place" menu_et_fichiers || return 1
   etape "purged, none of its files left" purge_propre
 }
 
-racine_paquet() { # NAME SUITE PACKAGES_FIRST [SUITE_OF_A_SECOND_PACKAGE]
+# A package root: SUITE bootstrapped with PACKAGES_FIRST, the package built on bookworm
+# installed, and then, with SUITE_OF_A_SECOND_PACKAGE, the one built there. The viewer must load
+# SDL from SDL_SOURCE.
+racine_paquet() { # NAME SUITE PACKAGES_FIRST SDL_SOURCE [SUITE_OF_A_SECOND_PACKAGE]
   racine=$1
   chemin=$dossier/$1
   journal=$dossier/$1.txt
-  local suite=$2 avec=$3 second=${4:-}
+  local suite=$2 avec=$3 sdl=$4 second=${5:-}
   : >"$journal"
   etape "bootstrap $suite (minbase${avec:+, $avec})" amorce "$suite" "${avec:-apt}" || return 1
   etape "package built on bookworm ready" attend_paquet bookworm || return 1
-  essai_paquet bookworm || return 1
+  essai_paquet bookworm "$sdl" || return 1
   if [ -n "$avec" ]; then
-    etape "$avec kept, the classic runtime not installed" dans \
-      "dpkg-query -W -f='\${Status}' $avec | grep -q 'install ok installed' &&
-       ! dpkg-query -W -f='\${Status}' libsdl1.2debian 2>/dev/null | grep -q 'install ok installed'" ||
+    etape "$avec kept" dans "dpkg-query -W -f='\${Status}' $avec | grep -q 'install ok installed'" ||
       return 1
   fi
   if [ -n "$second" ]; then
     etape "package built on $second ready" attend_paquet "$second" || return 1
-    essai_paquet "$second" || return 1
+    essai_paquet "$second" "$sdl" || return 1
   fi
 }
 
@@ -339,7 +476,7 @@ if monte_dessous; then
   monte_dessous && { echo "racines-neuves.sh: mounts left under $dossier" >&2; exit 1; }
 fi
 mkdir -p "$dossier"
-for r in bookworm bookworm-classique trixie paquet-bookworm paquet-bookworm-compat \
+for r in bookworm bookworm-classique trixie paquet-bookworm paquet-bookworm-classique \
   paquet-trixie paquets; do
   rm -rf --one-file-system "${dossier:?}/$r" "$dossier/$r.txt" "$dossier/$r.avant"
 done
@@ -363,12 +500,14 @@ mkdir -p "$dossier/paquets"
 lance bookworm racine_construction bookworm bookworm
 lance trixie racine_construction trixie trixie
 lance bookworm-classique racine_construction bookworm-classique bookworm classique
-lance paquet-bookworm racine_paquet paquet-bookworm bookworm ""
-lance paquet-bookworm-compat racine_paquet paquet-bookworm-compat bookworm libsdl1.2-compat-shim
-lance paquet-trixie racine_paquet paquet-trixie trixie "" trixie
+lance paquet-bookworm racine_paquet paquet-bookworm bookworm "" sdl12-compat
+lance paquet-bookworm-classique racine_paquet paquet-bookworm-classique bookworm libsdl1.2debian \
+  libsdl1.2
+lance paquet-trixie racine_paquet paquet-trixie trixie "" sdl12-compat trixie
 
 echecs=()
-for nom in bookworm trixie bookworm-classique paquet-bookworm paquet-bookworm-compat paquet-trixie; do
+for nom in bookworm trixie bookworm-classique paquet-bookworm paquet-bookworm-classique \
+  paquet-trixie; do
   wait "${pids[$nom]}" || echecs+=("$nom")
 done
 echo "fresh roots: $((SECONDS - debut_total)) s in all"

@@ -6,6 +6,7 @@ set -uo pipefail
 script=$(realpath "$1")
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/install-deps.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
+source "$(dirname "$0")/resultats.sh"
 
 # The stand-ins read the machine from the environment:
 #   FAUX_INSTALLES  packages installed;  FAUX_OFFERTS  NAME:SOURCE that apt offers;
@@ -75,13 +76,12 @@ cas=(
   "clang: a versioned pair installed is kept|fiabilite|valgrind clang-15 libclang-rt-15-dev|$bookworm|0|no|0|0|-"
   "clang without its runtime is completed|fiabilite|valgrind clang|$bookworm|0|no|0|0|clang libclang-rt-dev"
   "not root: through sudo||$viewer|$bookworm|1000|yes|0|0|sudo libsdl1.2-compat-dev"
+  "make alone, through sudo, on a system with nothing (scripts/make.sh)|make||$bookworm|1000|yes|0|0|sudo make"
   "not root, no sudo: one line, status 1||$viewer|$bookworm|1000|no|0|1|!libsdl1.2-compat-dev"
   "not root, no sudo, nothing missing: status 0||$viewer libsdl1.2-dev|$bookworm|1000|no|0|0|-"
   "an unknown group: status 2|essais|$viewer libsdl1.2-dev|$bookworm|0|no|0|2|-"
 )
 
-reussis=0
-echecs=0
 for ligne in "${cas[@]}"; do
   IFS='|' read -r nom groupes installes offerts uid sudo pc statut_attendu attendu <<<"$ligne"
   journal=$tmp/journal.txt
@@ -117,13 +117,6 @@ for ligne in "${cas[@]}"; do
       message="installed without apt-get update first"
     fi
   fi
-  if [ -z "$message" ]; then
-    reussis=$((reussis + 1))
-    echo "ok    $nom"
-  else
-    echecs=$((echecs + 1))
-    echo "FAIL  $nom: $message"
-  fi
+  resultat "$nom" "$([ -z "$message" ]; echo $?)" "$message"
 done
-echo "install-deps: $reussis passed, $echecs failed"
-[ "$echecs" -eq 0 ]
+bilan install-deps

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# test_installation.sh BUILD DATA: installs BUILD into a temporary DESTDIR whose path holds a
-# space and an accent, then checks the files, the launcher and the desktop entry.
+# test_installation.sh BUILD DATA SOURCE: installs BUILD into a temporary DESTDIR whose path
+# holds a space and an accent, then checks the files, the launcher and the desktop entry; then
+# `make install` and `make uninstall` run as root on a copy of SOURCE that a user built.
 set -uo pipefail
 construction=$1
 donnees=$2
+source=$3
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy}
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/installation été.XXXXXX")
@@ -13,6 +15,8 @@ nettoie() {
   for pid in ${enfants[@]+"${enfants[@]}"}; do
     kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   done
+  # What root installed there, when root is reached through sudo.
+  [ -d "$tmp/installe" ] && [ -n "${root[*]:-}" ] && "${root[@]}" rm -rf "$tmp/installe"
   rm -rf "$tmp"
 }
 trap nettoie EXIT
@@ -25,17 +29,7 @@ if ! DESTDIR=$tmp/racine cmake --install "$construction" --prefix "$prefixe" >"$
   exit 1
 fi
 
-reussis=0
-echecs=0
-resultat() { # NAME STATUS [MESSAGE]
-  if [ "$2" -eq 0 ]; then
-    reussis=$((reussis + 1))
-    echo "ok    $1"
-  else
-    echecs=$((echecs + 1))
-    echo "FAIL  $1: $3"
-  fi
-}
+source "$(dirname "$0")/resultats.sh"
 
 # --- the files ----------------------------------------------------------------------------
 # path in the tree | what it must be
@@ -137,5 +131,103 @@ resultat "desktop entry's icon is installed" \
   "$([ -n "$icone" ] && ls "$arbre"/share/icons/hicolor/*/apps/"$icone".* >/dev/null 2>&1; echo $?)" \
   "Icon=$icone has no file under share/icons/hicolor/*/apps"
 
-echo "installation: $reussis passed, $echecs failed"
-[ "$echecs" -eq 0 ]
+# --- make install and make uninstall, as root on a clone of a user's ---------------------
+# As `sudo make install` does: a user builds a copy of the project, root installs it. Run as
+# root, this test plays the user with setpriv as an unused uid; run as a user, it plays root
+# with sudo -n where sudo needs no password, and skips that part otherwise.
+root=()
+lui=()
+raison=""
+if [ "$(id -u)" -eq 0 ]; then
+  uid_lui=65534
+  lui=(setpriv --reuid="$uid_lui" --regid="$uid_lui" --clear-groups --)
+  "${lui[@]}" true 2>/dev/null || raison="setpriv cannot take another uid here"
+elif sudo -n true 2>/dev/null; then
+  uid_lui=$(id -u)
+  root=(sudo -n)
+else
+  raison="neither root nor sudo without a password"
+fi
+
+copie="$tmp/Mes projets/été/objet3d"
+if [ -z "$raison" ]; then
+  mkdir -p "$copie" "$tmp/maison" "$tmp/chez lui"
+  tar -C "$source" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$copie" -xf -
+  chmod 755 "$tmp"
+  [ "$(id -u)" -eq 0 ] && chown -R "$uid_lui:$uid_lui" "$tmp/Mes projets" "$tmp/maison" "$tmp/chez lui"
+  ${lui[@]+"${lui[@]}"} test -w "$copie" ||
+    raison="uid $uid_lui cannot write in $tmp (a TMPDIR that only root may enter?)"
+fi
+if [ -n "$raison" ]; then
+  echo "skip  make install and make uninstall as root on a user's clone: $raison"
+else
+  # make, with none of the calling make's settings (BUILD among them) coming through.
+  fait() { # make ARGS... (run by whoever the caller puts first)
+    (cd "$copie" && env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL HOME="$tmp/maison" "$@") \
+      >"$tmp/make.txt" 2>&1
+  }
+  comme_lui() { fait ${lui[@]+"${lui[@]}"} make "$@"; }
+  comme_root() { fait ${root[@]+"${root[@]}"} make "$@"; }
+  # Prints what in the copy is not the user's.
+  pas_a_lui() { find "$copie" ! -user "$uid_lui" | head -n 5 | tr '\n' ' '; }
+  installe=$tmp/installe
+  ou=(DESTDIR="$installe" PREFIX=/opt/objet3d)
+
+  comme_root install "${ou[@]}"
+  statut=$?
+  resultat "root's make install with nothing built fails, saying to run make first" \
+    "$([ $statut -ne 0 ] && grep -q 'run make first' "$tmp/make.txt" && [ ! -e "$installe" ] &&
+      [ -z "$(pas_a_lui)" ]; echo $?)" \
+    "status $statut, not the user's: '$(pas_a_lui)', $(tail -n 3 "$tmp/make.txt")"
+
+  comme_lui install JOBS=2 DESTDIR="$tmp/chez lui" PREFIX=/opt/objet3d
+  statut=$?
+  resultat "the user's make install builds, then installs" \
+    "$([ $statut -eq 0 ] && [ -x "$tmp/chez lui/opt/objet3d/libexec/objet3d/objet3d" ]; echo $?)" \
+    "status $statut: $(tail -n 5 "$tmp/make.txt")"
+
+  # Folders that were there before, one with a file of someone else's.
+  mkdir -p "$installe/opt/objet3d/bin"
+  touch "$installe/opt/objet3d/bin/autre"
+  avant=$(cd "$installe" && find . | sort)
+  comme_root install "${ou[@]}" && comme_root install "${ou[@]}"
+  statut=$?
+  releve=$installe/opt/objet3d/share/objet3d/installation.txt
+  resultat "root's make install, twice, leaves every file of the clone the user's" \
+    "$([ $statut -eq 0 ] && [ -x "$installe/opt/objet3d/bin/objet3d" ] && [ -f "$releve" ] &&
+      [ -z "$(pas_a_lui)" ]; echo $?)" \
+    "status $statut, not the user's: '$(pas_a_lui)', $(tail -n 3 "$tmp/make.txt")"
+
+  # A configure step again and a build: both write into the build folder.
+  touch "$copie/CMakeLists.txt" "$copie/src/main.cpp"
+  comme_lui viewer JOBS=2
+  statut=$?
+  resultat "the user's make works after root's make install" "$([ $statut -eq 0 ]; echo $?)" \
+    "status $statut: $(tail -n 5 "$tmp/make.txt")"
+
+  cp "$releve" "$tmp/releve.txt"
+  comme_root uninstall "${ou[@]}"
+  statut=$?
+  apres=$(cd "$installe" && find . | sort)
+  resultat "root's make uninstall removes what it installed and the folders it made" \
+    "$([ $statut -eq 0 ] && [ "$apres" = "$avant" ] && [ -z "$(pas_a_lui)" ]; echo $?)" \
+    "status $statut, left: $(comm -13 <(echo "$avant") <(echo "$apres") | tr '\n' ' ')," \
+    "gone: $(comm -23 <(echo "$avant") <(echo "$apres") | tr '\n' ' ')"
+  resultat "every recorded file and folder was under the install" \
+    "$(! grep -v -E '^(fichier|dossier) /opt/objet3d/' "$tmp/releve.txt" >/dev/null; echo $?)" \
+    "$(grep -v -E '^(fichier|dossier) /opt/objet3d/' "$tmp/releve.txt" | head -n 3)"
+
+  comme_root uninstall "${ou[@]}"
+  statut=$?
+  resultat "make uninstall with nothing installed fails, saying so" \
+    "$([ $statut -ne 0 ] && grep -q 'nothing that make install recorded' "$tmp/make.txt"; echo $?)" \
+    "status $statut: $(tail -n 3 "$tmp/make.txt")"
+
+  comme_lui uninstall DESTDIR="$tmp/chez lui" PREFIX=/opt/objet3d
+  statut=$?
+  resultat "the user's make uninstall empties the user's install" \
+    "$([ $statut -eq 0 ] && [ -z "$(find "$tmp/chez lui" -mindepth 1)" ]; echo $?)" \
+    "status $statut, left: $(find "$tmp/chez lui" -mindepth 1 | head -n 5 | tr '\n' ' ')"
+fi
+
+bilan installation
