@@ -3,7 +3,7 @@
 #   make test     the viewer and the whole test suite, run through CTest
 #   make bench    the benchmarks
 #   make install  the viewer, its car files, a launcher and a menu entry under PREFIX (DESTDIR too)
-#   make deb      a Debian package of the same, in $(BUILD)-deb
+#   make deb      Debian packages of the same, in $(BUILD)-deb: objet3d and objet3d-convertir
 #   make outils   the converter of point clouds and meshes into car files
 #   make windows  the Windows zip, cross-built (make windows-test: and its tests under Wine)
 BUILD ?= build
@@ -53,15 +53,18 @@ bench:
 	bash bench/presentation.sh $(BUILD)
 	SDL_VIDEODRIVER=dummy $(BUILD)/bench/objet3d_bench
 
+# The converter too where it is built, that is where Open3D is found (make outils).
 install: viewer
+	cmake --build $(BUILD) -j $(JOBS) --target a_installer
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
+# Two packages: objet3d, and objet3d-convertir with the converter and its Open3D.
 deb:
-	$(DEPS) visionneuse paquet
+	$(DEPS) visionneuse paquet outils
 	cmake -S . -B $(BUILD)-deb -DOBJET3D_TESTS=OFF -DOBJET3D_BENCH=OFF $(CMAKE_FLAGS)
-	cmake --build $(BUILD)-deb -j $(JOBS) --target objet3d
+	cmake --build $(BUILD)-deb -j $(JOBS) --target objet3d convertir_objet
 	cd $(BUILD)-deb && cpack -G DEB
-	@ls $(BUILD)-deb/objet3d_*.deb
+	@ls $(BUILD)-deb/objet3d_*.deb $(BUILD)-deb/objet3d-convertir_*.deb
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-deb
