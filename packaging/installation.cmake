@@ -76,6 +76,11 @@ if(TARGET convertir_objet)
   add_dependencies(a_installer convertir_objet)
 endif()
 
+# The Windows zip's README.txt, with the version (scripts/windows.sh puts it in the zip).
+if(WIN32)
+  configure_file(packaging/windows/README.txt ${PROJECT_BINARY_DIR}/README.txt @ONLY)
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME objet3d)
 set(CPACK_PACKAGE_VENDOR "Objet 3D")

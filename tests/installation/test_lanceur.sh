@@ -62,7 +62,7 @@ cas=(
   "XDG_DATA_HOME names the user's data folder|u1 u2|xdg||0|u|u|-|-"
   "a relative XDG_DATA_HOME is ignored|u1|xdg-relative||0|u|i|-|-"
   "an empty XDG_DATA_HOME is ignored|u1|xdg-empty||0|u|i|-|-"
-  "no HOME and no XDG_DATA_HOME: the installed pair||no-home||0|i|i|-|-"
+  "no HOME: the account's home folder, as the converter's||no-home|--help|0|-|-|each from $(getent passwd "$(id -u)" | cut -d: -f6)/.local/share/objet3d when|-"
   "a folder named voiture1.txt is not a car file|u1/ u2|||0|i|u|-|-"
   "FOLDER with both files|u1 d1 d2||DOSSIER|0|d|d|-|-"
   "FOLDER without voiture1: the installed one, not the user's, and a note|u1 u2 d2||DOSSIER|0|i|d|-|objet3d: no voiture1.txt in DOSSIER, the installed one is used"
@@ -164,7 +164,7 @@ for ligne in "${cas[@]}"; do
     message+="stderr is '$(cat "$c/erreur.txt")', expected '$erreur_attendue'; "
   fi
   # Where the car files come from, as --help tells it: the files that a run would take.
-  if [ "${args[0]:-}" = --help ] && [ "$statut" -eq 0 ]; then
+  if [ "${args[0]:-}" = --help ] && [ "$statut" -eq 0 ] && [ "$environnement" != no-home ]; then
     for n in 1 2; do
       grep -qxF "  $(attendu_de "$( [ "$n" = 1 ] && echo u || echo i)" "$n")" "$c/sortie.txt" ||
         message+="--help does not name the voiture$n.txt in use; "
