@@ -53,9 +53,7 @@ bench:
 	bash bench/presentation.sh $(BUILD)
 	SDL_VIDEODRIVER=dummy $(BUILD)/bench/objet3d_bench
 
-# The converter too where it is built, that is where Open3D is found (make outils).
 install: viewer
-	cmake --build $(BUILD) -j $(JOBS) --target a_installer
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # Two packages: objet3d, and objet3d-convertir with the converter and its Open3D.

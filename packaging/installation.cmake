@@ -55,25 +55,20 @@ endfunction()
 install(FILES ${OBJET3D_DOCUMENTS}/objet3d.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 objet3d_documents(objet3d visionneuse)
 
-# The converter, under a name that says whose it is. It is installed as a program rather than a
-# target so that it can be renamed: stripped by hand where CPack asks for stripped files.
+# The converter, under a name that says whose it is, when it has been built (make outils; make
+# deb builds it): the viewer alone installs without it. It is installed as a program rather
+# than a target so that it can be renamed, and stripped by hand where CPack asks for it.
 if(TARGET convertir_objet)
   set(convertisseur ${CMAKE_INSTALL_BINDIR}/objet3d-convertir)
-  install(PROGRAMS $<TARGET_FILE:convertir_objet> RENAME objet3d-convertir
+  install(PROGRAMS $<TARGET_FILE:convertir_objet> RENAME objet3d-convertir OPTIONAL
     DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT convertir)
-  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
-      execute_process(COMMAND \"${CMAKE_STRIP}\"
-        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${convertisseur}\" COMMAND_ERROR_IS_FATAL ANY)
+  install(CODE "set(convertisseur \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${convertisseur}\")
+    if(CMAKE_INSTALL_DO_STRIP AND EXISTS \"\${convertisseur}\")
+      execute_process(COMMAND \"${CMAKE_STRIP}\" \"\${convertisseur}\" COMMAND_ERROR_IS_FATAL ANY)
     endif()" COMPONENT convertir)
   install(FILES ${OBJET3D_DOCUMENTS}/objet3d-convertir.1.gz
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT convertir)
   objet3d_documents(objet3d-convertir convertir)
-endif()
-# What `make install` builds first: everything that the rules above install.
-add_custom_target(a_installer)
-add_dependencies(a_installer objet3d)
-if(TARGET convertir_objet)
-  add_dependencies(a_installer convertir_objet)
 endif()
 
 # The Windows zip's README.txt, with the version (scripts/windows.sh puts it in the zip).

@@ -65,11 +65,11 @@ dpkg-query -W -f='${Package}\n' | sort >"$tmp/avant.txt"
   arret "both packages installed" "$(tail -n 5 "$tmp/apt.txt")"
 resultat "both packages installed" ""
 grep -E 'newly installed|^Need to get|additional disk space' "$tmp/apt.txt" | sed 's/^/      /'
-outils=""
-for p in g++ gcc cmake make pkg-config libsdl1.2-dev libsdl1.2-compat-dev libopen3d-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' && outils+=" $p"
-done
-resultat "no build tool came with them" "${outils:+brought$outils}"
+dpkg-query -W -f='${Package}\n' | sort >"$tmp/avec.txt"
+outils=$(comm -13 "$tmp/avant.txt" "$tmp/avec.txt" |
+  grep -xE 'g\+\+|gcc|cmake|make|pkg-config|libsdl1\.2-dev|libsdl1\.2-compat-dev|libopen3d-dev' |
+  tr '\n' ' ')
+resultat "no build tool came with them" "${outils:+brought $outils}"
 for p in objet3d objet3d-convertir; do
   echo "      $p: $(dpkg-query -W -f='${Version}, Depends: ${Depends}' "$p")"
 done
@@ -93,7 +93,9 @@ resultat "objet3d --help: the keys and where the cars are read from" "$message"
 
 # --- the viewer under Xvfb ---------------------------------------------------------------------
 exec 3>"$tmp/affichage.txt"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$tmp/xvfb.txt" 2>&1 &
+# -noreset: the server would otherwise reset, refusing connections a moment, whenever its last
+# client leaves.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -nocursor >"$tmp/xvfb.txt" 2>&1 &
 xvfb=$!
 exec 3>&-
 for i in $(seq 100); do
