@@ -4,6 +4,7 @@
 # the project's version, the licence, and the converter under its installed name when it is
 # built (CONVERTER is 1).
 set -uo pipefail
+source "$(dirname "$0")/commun.sh"
 construction=$1
 version=$2
 licence=$3
@@ -12,23 +13,8 @@ convertisseur=$4
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/fichiers paquet.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 arbre=$tmp/racine/usr
-if ! DESTDIR=$tmp/racine cmake --install "$construction" --prefix /usr >"$tmp/install.txt"; then
-  cat "$tmp/install.txt"
-  echo "fichiers_paquet: cmake --install failed"
-  exit 1
-fi
+installe_arbre "$construction" "$tmp/racine" /usr fichiers_paquet
 
-reussis=0
-echecs=0
-resultat() { # NAME MESSAGE (empty when it passed)
-  if [ -z "$2" ]; then
-    reussis=$((reussis + 1))
-    echo "ok    $1"
-  else
-    echecs=$((echecs + 1))
-    echo "FAIL  $1: $2"
-  fi
-}
 
 # A gzip file as Debian wants it: whole, and without a time stamp (bytes 4 to 7 of the header),
 # so that two builds give the same bytes.
@@ -99,5 +85,4 @@ if [ "$convertisseur" = 1 ]; then
       echo "status $statut, output '$sortie': expected its usage and status 2")"
 fi
 
-echo "fichiers_paquet: $reussis passed, $echecs failed"
-[ "$echecs" -eq 0 ]
+bilan fichiers_paquet

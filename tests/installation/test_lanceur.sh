@@ -4,6 +4,7 @@
 # stand-in that writes down its working folder, the files that voiture1.txt and voiture2.txt
 # lead to and its arguments, and ends with the status it is told.
 set -uo pipefail
+source "$(dirname "$0")/commun.sh"
 construction=$1
 version=$2
 
@@ -11,11 +12,7 @@ tmp=$(mktemp -d "${TMPDIR:-/tmp}/lanceur été.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 prefixe=/opt/objet3d
 arbre=$tmp/racine$prefixe
-if ! DESTDIR=$tmp/racine cmake --install "$construction" --prefix "$prefixe" >"$tmp/install.txt"; then
-  cat "$tmp/install.txt"
-  echo "lanceur: cmake --install failed"
-  exit 1
-fi
+installe_arbre "$construction" "$tmp/racine" "$prefixe" lanceur
 lanceur=$arbre/bin/objet3d
 installees=$arbre/share/objet3d
 cat >"$arbre/libexec/objet3d/objet3d" <<'FIN'
@@ -32,17 +29,6 @@ chmod +x "$arbre/libexec/objet3d/objet3d"
 empreinte_arbre() { (cd "$arbre" && find . -printf '%p %s %T@\n' | sort | md5sum); }
 arbre_avant=$(empreinte_arbre)
 
-reussis=0
-echecs=0
-resultat() { # NAME MESSAGE (empty when it passed)
-  if [ -z "$2" ]; then
-    reussis=$((reussis + 1))
-    echo "ok    $1"
-  else
-    echecs=$((echecs + 1))
-    echo "FAIL  $1: $2"
-  fi
-}
 
 # The cases. Files: which car files exist before the run, among
 #   u1 u2  in the user's data folder ($XDG_DATA_HOME/objet3d, or ~/.local/share/objet3d)
@@ -183,5 +169,4 @@ done
 resultat "the installed tree is only read" "$([ "$(empreinte_arbre)" = "$arbre_avant" ] ||
   echo "files of $arbre changed")"
 
-echo "lanceur: $reussis passed, $echecs failed"
-[ "$echecs" -eq 0 ]
+bilan lanceur

@@ -11,7 +11,8 @@
 #   file brings the bundled car back, on the screen too; a purge of both, with what they
 #   brought, leaves none of their files and the package set as it was.
 #
-# It installs what it needs (Xvfb, xdotool, xwd, lintian, glmark2-data) before anything else.
+# It installs what it needs (Xvfb, xdotool, xwd, lintian, glmark2-data) before anything else,
+# and holds all it uses: it is copied alone into the root.
 set -uo pipefail
 paquets=$(realpath "$1")
 captures=${2:-}
