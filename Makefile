@@ -4,7 +4,7 @@
 #   make bench    the benchmarks
 #   make install  the viewer, its car files, a launcher and a menu entry under PREFIX (DESTDIR too)
 #   make uninstall  all that make install put there, and the folders it made
-#   make deb      a Debian package of the same, in $(BUILD)-deb
+#   make deb      Debian packages of the same, in $(BUILD)-deb: objet3d and objet3d-convertir
 #   make outils   the converter of point clouds and meshes into car files
 #   make windows  the Windows zip, cross-built (make windows-test: and its tests under Wine)
 BUILD ?= build
@@ -64,12 +64,13 @@ install: $(if $(EN_ROOT),,viewer)
 uninstall:
 	DESTDIR="$(DESTDIR)" bash scripts/installation.sh uninstall "$(PREFIX)"
 
+# Two packages: objet3d, and objet3d-convertir with the converter and its Open3D.
 deb:
-	$(DEPS) visionneuse paquet
+	$(DEPS) visionneuse paquet outils
 	cmake -S . -B $(BUILD)-deb -DOBJET3D_TESTS=OFF -DOBJET3D_BENCH=OFF $(CMAKE_FLAGS)
-	cmake --build $(BUILD)-deb -j $(JOBS) --target objet3d
+	cmake --build $(BUILD)-deb -j $(JOBS) --target objet3d convertir_objet
 	cd $(BUILD)-deb && cpack -G DEB
-	@ls $(BUILD)-deb/objet3d_*.deb
+	@ls $(BUILD)-deb/objet3d_*.deb $(BUILD)-deb/objet3d-convertir_*.deb
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-deb

@@ -380,6 +380,7 @@ racine_construction() { # NAME SUITE [classique]
     cmake --build build -j $jobs --target objet3d_bench" || return 1
   etape "make deb" chez_lui "cd '$projet' && make deb JOBS=$jobs" || return 1
   mkdir -p "$dossier/paquets/$suite"
+  cp "$chemin$projet"/build-deb/objet3d-convertir_*.deb "$dossier/paquets/$suite/"
   cp "$chemin$projet"/build-deb/objet3d_*.deb "$dossier/paquets/$suite/"
   dpkg-deb -f "$dossier/paquets/$suite"/objet3d_*.deb Depends | sed "s/^/[$racine]   Depends: /"
   etape "everything built with clang, warnings as errors" chez_lui "cd '$projet' &&
@@ -436,6 +437,13 @@ purge_propre() {
         if [ -n \"\$reste\" ]; then echo \"left behind:\" \$reste; exit 1; fi"
 }
 
+# Both packages tried as a user would: the converter on a real mesh, the viewer showing it.
+essai_utilisateur() { # SUITE_OF_THE_PACKAGES
+  rm -rf "$chemin/tmp/essai" && mkdir -p "$chemin/tmp/essai" &&
+    cp "$dossier/paquets/$1"/objet3d*_*.deb tests/paquet/essai-paquet.sh "$chemin/tmp/essai/" &&
+    dans "bash /tmp/essai/essai-paquet.sh /tmp/essai"
+}
+
 essai_paquet() { # SUITE_OF_THE_PACKAGE SDL_SOURCE
   etape "apt-get install ./objet3d_*.deb built on $1" installe_paquet "$1" || return 1
   dpkg-deb -f "$dossier/paquets/$1"/objet3d_*.deb Depends | sed "s/^/[$racine]   Depends: /"
@@ -444,7 +452,11 @@ essai_paquet() { # SUITE_OF_THE_PACKAGE SDL_SOURCE
   etape "objet3d run from /tmp (still running 4 s later)" tourne_encore \
     /usr/libexec/objet3d/objet3d dans "cd /tmp && SDL_VIDEODRIVER=dummy objet3d" || return 1
   etape "desktop entry and icon in place" menu_et_fichiers || return 1
-  etape "purged, none of its files left" purge_propre
+  etape "purged, none of its files left" purge_propre || return 1
+  # The converter installs on the release it was built on (Open3D's library is named by its
+  # version).
+  [ "$1" = "$suite" ] || return 0
+  etape "both packages tried as a user would (tests/paquet/essai-paquet.sh)" essai_utilisateur "$1"
 }
 
 # A package root: SUITE bootstrapped with PACKAGES_FIRST, the package built on bookworm

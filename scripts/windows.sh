@@ -132,7 +132,7 @@ mkdir -p "$paquet"
 "$triplet-strip" -o "$paquet/objet3d.exe" "$vue/objet3d.exe"
 "$triplet-strip" -o "$paquet/SDL.dll" "$prefixe/bin/SDL.dll"
 cp data/voiture1.txt data/voiture2.txt "$paquet/"
-sed 's/$/\r/' packaging/windows/README.txt >"$paquet/README.txt"
+sed 's/$/\r/' "$vue/README.txt" >"$paquet/README.txt" # README.txt with the version
 chmod 0644 "$paquet"/*
 touch -d "@$SOURCE_DATE_EPOCH" "$paquet"/*
 zip_=$build/objet3d-windows-$arch.zip

@@ -7,6 +7,7 @@ construction=$1
 donnees=$2
 source=$3
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy}
+export XDG_DATA_HOME=/nonexistent # the user's own car files are not the installed ones
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/installation été.XXXXXX")
 enfants=()
@@ -74,8 +75,8 @@ verifie_demarrage() { # PID TREE
     echo "the viewer ended: $(cat "$tmp/sortie.txt")"
   elif [ "$(readlink "/proc/$pid/exe")" != "$attendu" ]; then
     echo "runs $(readlink "/proc/$pid/exe"), not $attendu"
-  elif [ "$(readlink "/proc/$pid/cwd")" != "$2/share/objet3d" ]; then
-    echo "runs in $(readlink "/proc/$pid/cwd"), not $2/share/objet3d"
+  elif [ "$(readlink -f "/proc/$pid/cwd/voiture1.txt")" != "$2/share/objet3d/voiture1.txt" ]; then
+    echo "reads $(readlink -f "/proc/$pid/cwd/voiture1.txt"), not $2/share/objet3d/voiture1.txt"
   fi
 }
 
