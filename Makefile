@@ -6,6 +6,7 @@
 #   make deb      a Debian package of the same, in $(BUILD)-deb
 #   make outils   the converter of point clouds and meshes into car files
 #   make windows  the Windows zip, cross-built (make windows-test: and its tests under Wine)
+#   make web      the viewer for web browsers, in build-web/ (make web-serve: shown on 127.0.0.1)
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -19,6 +20,7 @@ CONFIGURE = cmake -S . -B $(BUILD) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DO
 
 .PHONY: all deps configure build viewer run test bench install deb clean outils bench-outils \
 	windows windows-test
+.PHONY: web web-serve web-test
 
 all: build
 
@@ -52,6 +54,7 @@ bench:
 	cmake --build $(BUILD) -j $(JOBS) --target objet3d objet3d_bench
 	bash bench/presentation.sh $(BUILD)
 	SDL_VIDEODRIVER=dummy $(BUILD)/bench/objet3d_bench
+	bash bench/web.sh
 
 install: viewer
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
@@ -84,3 +87,26 @@ windows:
 
 windows-test:
 	JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" bash scripts/windows.sh --tests
+
+# The viewer for web browsers, built by Debian's Emscripten: build-web/ holds the page, objet3d.js,
+# objet3d.wasm and objet3d.data. Emscripten's tools run on node and need Debian's acorn, which a
+# node from elsewhere does not look for. `make web-serve` shows it at http://127.0.0.1:8000/;
+# `make web-test` runs its tests in headless Chromium, which `make test` also runs where
+# Emscripten and Chromium are installed.
+WEB ?= build-web
+WEB_PORT ?= 8000
+EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
+
+web:
+	$(DEPS) web
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB) $(CMAKE_FLAGS)
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB) -j $(JOBS)
+
+web-serve: web
+	python3 -m http.server --bind 127.0.0.1 --directory $(WEB) $(WEB_PORT)
+
+web-test:
+	$(DEPS) visionneuse tests web
+	$(CONFIGURE) -DOBJET3D_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS) --target modele_web
+	ctest --test-dir $(BUILD) --output-on-failure -L web
