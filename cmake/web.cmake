@@ -23,11 +23,14 @@ function(objet3d_pour_le_web)
   else()
     set(pile STACK_SIZE)
   endif()
+  # Quoted inside SHELL:, a path may hold spaces.
   set(options -sASYNCIFY -sEXIT_RUNTIME=1 -s${pile}=1048576 -sEXPORTED_RUNTIME_METHODS=FS
-    "SHELL:--js-library ${OBJET3D_WEB}/sdl_web.js" "SHELL:--pre-js ${OBJET3D_WEB}/clavier.js")
+    "SHELL:--js-library \"${OBJET3D_WEB}/sdl_web.js\""
+    "SHELL:--pre-js \"${OBJET3D_WEB}/clavier.js\"")
   set(dependances ${OBJET3D_WEB}/sdl_web.js ${OBJET3D_WEB}/clavier.js)
   foreach(fichier voiture1.txt voiture2.txt)
-    list(APPEND options "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/data/${fichier}@/${fichier}")
+    list(APPEND options
+      "SHELL:--preload-file \"${PROJECT_SOURCE_DIR}/data/${fichier}@/${fichier}\"")
     list(APPEND dependances ${PROJECT_SOURCE_DIR}/data/${fichier})
   endforeach()
   target_link_options(objet3d PRIVATE ${options})

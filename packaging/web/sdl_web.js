@@ -2,15 +2,22 @@
 // definitions replace Emscripten's own of the same names.
 //
 // The screen. Emscripten keeps a surface's pixels in its canvas: every lock reads the canvas
-// back into the wasm memory and every unlock converts the whole frame into an image in
-// JavaScript, about a fifth of a core at 25 frames a second. Here the pixels live in the wasm
-// memory alone, and SDL_Flip shows them through an ImageData laid over that memory: SDL_MapRGB
-// gives the bytes R, G, B, 255 in that order, which is the canvas's own order, so nothing is
-// converted. Clearing writes the memory too. The canvas is only the place the frames are shown,
-// so blits between surfaces, which read canvases, are not for these surfaces; the viewer makes
-// none.
+// back into the wasm memory, and every unlock copies the whole frame into an image in
+// JavaScript and sets its alpha bytes one by one, most of what a frame costs the page
+// (bench/web.sh measures it). Here the pixels live in the wasm memory alone, and SDL_Flip shows
+// them through an ImageData laid over that memory: SDL_MapRGB gives the bytes R, G, B, 255 in
+// that order, the canvas's own, so nothing is copied or converted in JavaScript. Clearing
+// writes the memory too. The canvas is only where the frames are shown, so blits between
+// surfaces, which read canvases, are not for these surfaces; the viewer makes none.
+//
+// The page's canvas gets its context here, before Emscripten asks for one, which is then this
+// one: opaque, as a screen is, so that the browser neither blends it over the page nor
+// premultiplies its pixels, and desynchronized, so that a frame goes to the screen without
+// waiting on the rest of the page. The two take another third off what a frame costs.
 mergeInto(LibraryManager.library, {
   $ecran_web__deps: ['$SDL', 'malloc'],
+  $ecran_web__postset:
+      "if (Module['canvas']) Module['canvas'].getContext('2d', {alpha: false, desynchronized: true});",
   $ecran_web: {
     pixels: function(surf) {
       var s = SDL.surfaces[surf];

@@ -296,3 +296,24 @@ class Serveur:
     def fermer(self):
         self.httpd.shutdown()
         self.httpd.server_close()
+
+
+def capturer(dossier, sortie, programme="chromium"):
+    """A picture of the page at its first frame: python3 navigateur.py BUILD_WEB OUT.png"""
+    serveur = Serveur(dossier)
+    c = Chromium(programme)
+    try:
+        o = c.onglet(1380, 860)
+        o.aller(serveur.url + "index.html")
+        o.attendre("(Module.images | 0) >= 2")
+        with open(sortie, "wb") as f:
+            f.write(o.capture())
+    finally:
+        c.fermer()
+        serveur.fermer()
+
+
+if __name__ == "__main__":
+    import sys
+
+    capturer(*sys.argv[1:])
