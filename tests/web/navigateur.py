@@ -235,8 +235,12 @@ class Onglet:
         return self.c.envoyer("Input.dispatchKeyEvent", p, self.session)
 
     def taper(self, nom):
-        """A press and its release sent together, answered after both: a short tap."""
-        attentes = [self.touche(nom, True, attendre=False), self.touche(nom, False, attendre=False)]
+        """A press and its release taken by one frame of the viewer, as a short tap is. They are
+        sent while the page is kept busy for a moment, so both wait in the page's input queue,
+        which the page runs before its timers, and no frame can fall between them."""
+        occupe = "{ const fin = performance.now() + 25; while (performance.now() < fin); }"
+        attentes = [self.c.envoyer("Runtime.evaluate", {"expression": occupe}, self.session),
+                    self.touche(nom, True, attendre=False), self.touche(nom, False, attendre=False)]
         for q in attentes:
             r = q.get(timeout=30)
             if "error" in r:
@@ -256,7 +260,7 @@ def _touches():
         "Right": {"key": "ArrowRight", "code": "ArrowRight", "vk": 39},
         "Down": {"key": "ArrowDown", "code": "ArrowDown", "vk": 40},
     }
-    for lettre in "acdhjvz":
+    for lettre in "achjvz":
         t[lettre] = {"key": lettre, "code": "Key" + lettre.upper(), "vk": ord(lettre.upper()),
                      "texte": lettre}
     # The keypad with NumLock on: digits. Off: what Chromium makes of them, the navigation keys.

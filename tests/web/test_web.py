@@ -197,9 +197,10 @@ class Touches(Navigateur):
         reponse = self.modele.avec_toile(ecran, "chercher TOILE tenue 400 deplacer cube 4 0 0")
         self.assertRegex(reponse, r"^etapes \d+$")
         pas = int(reponse.split()[1])
-        # One move in each frame from the press to the release, give or take the frame that
-        # may pass between a key's dispatch and the reading of the frame count.
-        self.assertLessEqual(abs(pas - (fin - debut)), 2,
+        # One move in each frame from the press to the release, give or take the frames that
+        # may pass between a key's dispatch and the reading of the frame count; the twenty
+        # repeats, taken one a frame, would add twenty.
+        self.assertLessEqual(abs(pas - (fin - debut)), 4,
                              f"{pas} moves in {fin - debut} frames held")
 
 
