@@ -53,8 +53,8 @@ bench:
 	$(CONFIGURE) -DOBJET3D_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS) --target objet3d objet3d_bench
 	bash bench/presentation.sh $(BUILD)
-	SDL_VIDEODRIVER=dummy $(BUILD)/bench/objet3d_bench
 	bash bench/web.sh
+	SDL_VIDEODRIVER=dummy $(BUILD)/bench/objet3d_bench
 
 install: viewer
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"

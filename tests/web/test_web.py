@@ -69,6 +69,10 @@ class Navigateur(unittest.TestCase):
         self.page.fermer()
         self.dossier.cleanup()
 
+    def onglet_neuf(self):
+        self.page.fermer()
+        self.page = self.chromium.onglet()
+
     def ouvrir(self, avant=None):
         if avant:
             self.page.avant_chaque_page(avant)
@@ -209,8 +213,7 @@ class Page(Navigateur):
         cas = [(["voiture2.txt"], "voiture2.txt"), (["voiture1.txt", "voiture2.txt"], "voiture1.txt")]
         for absents, nomme in cas:
             with self.subTest(absents=absents):
-                self.tearDown()
-                self.setUp()
+                self.onglet_neuf()
                 retirer = "".join(f"Module.FS.unlink('/{f}');" for f in absents)
                 self.ouvrir("window.Module = {onRuntimeInitialized: () => {%s}};" % retirer)
                 self.assertEqual(self.fin(), "1")
