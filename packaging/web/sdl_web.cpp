@@ -82,3 +82,11 @@ void SDL_WaitThread(SDL_Thread *, int *statut) {
     if (statut != nullptr)
         *statut = -1;
 }
+
+// Emscripten's SDL has no SDL_WaitEvent: the page polls, a pause at a time, each pause a return
+// to the browser, which is when events come in.
+int SDL_WaitEvent(SDL_Event *e) {
+    while (SDL_PollEvent(e) == 0)
+        SDL_Delay(10);
+    return 1;
+}
