@@ -202,11 +202,6 @@ class Onglet:
     def images(self):
         return self.evaluer("Module.images | 0")
 
-    def attendre_images(self, n, limite=20):
-        """Waits until the viewer has shown n frames in all; returns how many it has shown."""
-        self.attendre(f"(Module.images | 0) >= {n}", limite)
-        return self.images()
-
     def toile(self):
         """The canvas as R, G, B, A bytes, row after row."""
         b64 = self.evaluer(

@@ -84,7 +84,9 @@ class Navigateur(unittest.TestCase):
 
     def apres(self, images):
         """Waits for `images` more frames than now."""
-        return self.page.attendre_images(self.page.images() + images)
+        n = self.page.images() + images
+        if not self.page.attendre(f"(Module.images | 0) >= {n}"):
+            self.fail(f"the viewer stopped showing frames: {self.messages()!r}")
 
     def stable(self, essais=40):
         """The canvas once two readings three frames apart agree."""
