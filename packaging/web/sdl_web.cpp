@@ -7,18 +7,23 @@
 #include <cstdlib>
 
 // Emscripten's C library keeps an environment of its own, which is what the viewer reads and
-// writes here.
+// writes here. Later Emscriptens' headers name the C library's own functions for SDL_getenv
+// and SDL_setenv: nothing is to be supplied then.
+#ifndef SDL_getenv
 char *SDL_getenv(const char *nom) {
     return std::getenv(nom);
 }
+#endif
 
 int SDL_putenv(const char *variable) {
     return putenv(const_cast<char *>(variable));
 }
 
+#ifndef SDL_setenv
 int SDL_setenv(const char *nom, const char *valeur, int remplacer) {
     return setenv(nom, valeur, remplacer);
 }
+#endif
 
 // The page has one thread: no thread can be started, and a semaphore that is not free cannot
 // become free while its one thread waits. Waits therefore never block: they fail at once, or
