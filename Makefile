@@ -7,6 +7,7 @@
 #   make deb      Debian packages of the same, in $(BUILD)-deb: objet3d and objet3d-convertir
 #   make outils   the converter of point clouds and meshes into car files
 #   make windows  the Windows zip, cross-built (make windows-test: and its tests under Wine)
+#   make web      the viewer for web browsers, in build-web/ (make web-serve: shown on 127.0.0.1)
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -20,6 +21,7 @@ CONFIGURE = cmake -S . -B $(BUILD) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DO
 
 .PHONY: all deps configure build viewer run test bench install uninstall deb clean outils \
 	bench-outils windows windows-test
+.PHONY: web web-serve web-test
 
 all: build
 
@@ -52,6 +54,7 @@ bench:
 	$(CONFIGURE) -DOBJET3D_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS) --target objet3d objet3d_bench
 	bash bench/presentation.sh $(BUILD)
+	bash bench/web.sh
 	SDL_VIDEODRIVER=dummy $(BUILD)/bench/objet3d_bench
 
 # Run as root (sudo make install), install builds nothing, so that the clone stays its owner's:
@@ -93,3 +96,26 @@ windows:
 
 windows-test:
 	JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" bash scripts/windows.sh --tests
+
+# The viewer for web browsers, built by Debian's Emscripten: build-web/ holds the page, objet3d.js,
+# objet3d.wasm and objet3d.data. Emscripten's tools run on node and need Debian's acorn, which a
+# node from elsewhere does not look for. `make web-serve` shows it at http://127.0.0.1:8000/;
+# `make web-test` runs its tests in headless Chromium, which `make test` also runs where
+# Emscripten and Chromium are installed.
+WEB ?= build-web
+WEB_PORT ?= 8000
+EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
+
+web:
+	$(DEPS) web
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB) $(CMAKE_FLAGS)
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB) -j $(JOBS)
+
+web-serve: web
+	python3 -m http.server --bind 127.0.0.1 --directory $(WEB) $(WEB_PORT)
+
+web-test:
+	$(DEPS) visionneuse tests web
+	$(CONFIGURE) -DOBJET3D_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS) --target modele_web
+	ctest --test-dir $(BUILD) --output-on-failure -L web

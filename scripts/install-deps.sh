@@ -10,6 +10,7 @@
 #   paquet       building the .deb
 #   windows      the Windows cross-build (windows32: its 32-bit compiler) and Wine
 #   outils       the tools in tools/
+#   web          the viewer for web browsers (Emscripten) and its tests in headless Chromium
 #
 # Packages already present are left alone, and apt is not touched at all when nothing is missing.
 # Without root, apt runs through sudo; with neither, one line names what to install.
@@ -32,6 +33,7 @@ windows=(
 )
 windows32=(g++-mingw-w64-i686-posix)
 outils=(libopen3d-dev libtinygltf-dev assimp-testmodels glmark2-data)
+web=(cmake make emscripten chromium python3)
 
 groupes=("$@")
 [ ${#groupes[@]} -eq 0 ] && groupes=(visionneuse)
@@ -98,10 +100,10 @@ choix_clang() {
 manquants=()
 for groupe in "${groupes[@]}"; do
   case $groupe in
-  visionneuse | make | tests | bench | fiabilite | racines | paquet | windows | windows32 | outils) ;;
+  visionneuse | make | tests | bench | fiabilite | racines | paquet | windows | windows32 | outils | web) ;;
   *)
     echo "install-deps.sh: unknown group '$groupe'" \
-      "(visionneuse, make, tests, bench, fiabilite, racines, paquet, windows, windows32, outils)" >&2
+      "(visionneuse, make, tests, bench, fiabilite, racines, paquet, windows, windows32, outils, web)" >&2
     exit 2
     ;;
   esac
