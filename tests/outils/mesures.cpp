@@ -76,7 +76,10 @@ std::vector<sommet> couper(const std::vector<sommet> &p, int axe, double v, doub
     return r;
 }
 
+// A flat mesh (a plane, a single sheet) has no extent along one axis: one region there.
 int region(double v, double bas, double haut) {
+    if (!(haut > bas))
+        return 0;
     return std::clamp(int(std::floor(4 * (v - bas) / (haut - bas))), 0, 3);
 }
 
