@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <pwd.h>
 #include <string>
@@ -21,8 +22,10 @@
 
 namespace {
 
+// The usage, after "usage : " and the name the tool was called by (objet3d-convertir once
+// installed, convertir_objet in the build folder).
 const char *const usage =
-    "usage : convertir_objet [--modele 1|2] [--haut x|y|z] [--taille UNITES] [--sans-centrage] "
+    " [--modele 1|2] [--haut x|y|z] [--taille UNITES] [--sans-centrage] "
     "ENTREE [SORTIE]\n"
     "  --modele 1  1065 points, pour voiture1.txt (par défaut) ; 2 : 883 points, voiture2.txt\n"
     "  --haut y    l'axe vertical de la source : par défaut z pour STL, PCD, XYZ et PTS, y sinon\n"
@@ -151,12 +154,13 @@ points_lus points_voiture(const commande &c, const entree_verifiee &entree) {
 
 int main(int argc, char **argv) {
     commande c;
+    const std::string nom = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "";
     if (!lire_commande(argc, argv, c)) {
-        std::fputs(usage, stderr);
+        std::fprintf(stderr, "usage : %s%s", nom.c_str(), usage);
         return 2;
     }
     if (c.aide) {
-        std::fputs(usage, stdout);
+        std::printf("usage : %s%s", nom.c_str(), usage);
         return 0;
     }
     entree_verifiee entree;

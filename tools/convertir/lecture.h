@@ -1,7 +1,8 @@
 #pragma once
-// Lit un nuage (PLY, PCD, XYZ, PTS) ou un maillage (OBJ, STL, OFF, glTF, PLY à faces) avec
-// Open3D. Lève erreur_conversion avec la raison : fichier absent ou illisible, format inconnu,
-// objet vide, maillage sans face, coordonnée non finie.
+// Reads a cloud (PLY, PCD, XYZ, PTS) or a mesh (OBJ, STL, OFF, glTF, PLY with faces): OBJ, OFF,
+// STL and PLY with the tool's own readers, glTF through tinygltf, the other clouds through
+// Open3D. Throws erreur_conversion with the reason: a missing or unreadable file, an unknown
+// format, an empty object, a mesh without faces, a coordinate that is not finite.
 #include "geometrie.h"
 #include "progression.h"
 
