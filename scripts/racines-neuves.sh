@@ -7,7 +7,7 @@
 # Build roots: mmdebstrap minbase with git and sudo alone (no make, no compiler), and a user
 # who may use sudo. As that user, the repository's committed HEAD is cloned into
 # "~/Mes projets/été/objet3d" (a path with a space and an accent), and the two lines of the
-# README's "Two commands" are run there as written: the first, with SDL_VIDEODRIVER=dummy, must
+# README's first sh block ("Start it") are run there as written: the first, with SDL_VIDEODRIVER=dummy, must
 # have the viewer still running a few seconds after it starts, without any test tooling
 # installed (the packages, the megabytes and the time to the viewer's first frame are printed);
 # `sudo make install` follows, then the second line with CMAKE_FLAGS=-DOBJET3D_WERROR=ON, and
@@ -264,10 +264,9 @@ sdl_classique_garde() {
           echo \"viewer linked to \$lib\" && dpkg -S \"\$(readlink -f \"\$lib\")\" | grep -q '^libsdl1.2debian:'"
 }
 
-# The README's "Two commands": the lines of its first sh block, comments left out.
+# The README's two commands: the lines of its first sh block, comments left out.
 lignes_du_readme() { # README
-  awk '/^## Two commands/ { titre = 1; next }
-       titre && /^```sh/ { bloc = 1; next }
+  awk '/^```sh/ { bloc = 1; next }
        bloc && /^```/ { exit }
        bloc { sub(/[[:space:]]*#.*/, ""); if (NF) print }' "$1"
 }
@@ -298,7 +297,7 @@ clone() {
     local l=() &&
     mapfile -t l < <(lignes_du_readme "$chemin$projet/README.md") &&
     if [ ${#l[@]} -ne 2 ]; then
-      echo "the README's Two commands hold ${#l[@]} lines, not 2:" ${l[@]+"${l[@]}"}
+      echo "the README's first sh block holds ${#l[@]} lines, not 2:" ${l[@]+"${l[@]}"}
       return 1
     fi || return 1
   printf 'README line: %s\n' "${l[@]}"
