@@ -285,6 +285,25 @@ bool lire_entier(std::vector<unsigned char> *sortie, std::string *erreur, const 
     return true;
 }
 
+bool taille_fichier(std::size_t *taille, std::string *erreur, const std::string &chemin, void *) {
+    struct stat etat;
+    if (stat(chemin.c_str(), &etat) != 0 || !S_ISREG(etat.st_mode)) {
+        *erreur = "« " + chemin + " » n'est pas un fichier";
+        return false;
+    }
+    *taille = std::size_t(etat.st_size);
+    return true;
+}
+
+// tinygltf 2.8 and later (Debian 13) ask for the size of a file too, and take the callbacks
+// only when every one is given; 2.7 (Debian 12) has no such callback.
+template <class C>
+auto donner_la_taille(C &rappels, int)
+    -> decltype(rappels.GetFileSizeInBytes = taille_fichier, void()) {
+    rappels.GetFileSizeInBytes = taille_fichier;
+}
+template <class C> void donner_la_taille(C &, long) {}
+
 bool ecriture_refusee(std::string *erreur, const std::string &, const std::vector<unsigned char> &,
                       void *) {
     *erreur = "écriture refusée";
@@ -361,7 +380,14 @@ objet_lu lire_gltf(const std::string &chemin, const suivi &avance) {
     // instances are bounded by a few times what was read.
     acces_fichiers fichiers{std::uint64_t(1) << 31};
     tinygltf::TinyGLTF lecteur;
-    lecteur.SetFsCallbacks({existe, tel_quel, lire_entier, ecriture_refusee, &fichiers});
+    tinygltf::FsCallbacks rappels{};
+    rappels.FileExists = existe;
+    rappels.ExpandFilePath = tel_quel;
+    rappels.ReadWholeFile = lire_entier;
+    rappels.WriteWholeFile = ecriture_refusee;
+    donner_la_taille(rappels, 0);
+    rappels.user_data = &fichiers;
+    lecteur.SetFsCallbacks(rappels);
     lecteur.SetImageLoader(image_ignoree, nullptr);
     tinygltf::Model modele;
     std::string erreur, avertissement;
