@@ -297,12 +297,12 @@ bool taille_fichier(std::size_t *taille, std::string *erreur, const std::string 
 
 // tinygltf 2.8 and later (Debian 13) ask for the size of a file too, and take the callbacks
 // only when every one is given; 2.7 (Debian 12) has no such callback.
-template <class C>
-auto donner_la_taille(C &rappels, int)
-    -> decltype(rappels.GetFileSizeInBytes = taille_fichier, void()) {
-    rappels.GetFileSizeInBytes = taille_fichier;
+template <class C, class F>
+auto donner_la_taille(C &rappels, F taille, int)
+    -> decltype(rappels.GetFileSizeInBytes = taille, void()) {
+    rappels.GetFileSizeInBytes = taille;
 }
-template <class C> void donner_la_taille(C &, long) {}
+template <class C, class F> void donner_la_taille(C &, F, long) {}
 
 bool ecriture_refusee(std::string *erreur, const std::string &, const std::vector<unsigned char> &,
                       void *) {
@@ -385,7 +385,7 @@ objet_lu lire_gltf(const std::string &chemin, const suivi &avance) {
     rappels.ExpandFilePath = tel_quel;
     rappels.ReadWholeFile = lire_entier;
     rappels.WriteWholeFile = ecriture_refusee;
-    donner_la_taille(rappels, 0);
+    donner_la_taille(rappels, taille_fichier, 0);
     rappels.user_data = &fichiers;
     lecteur.SetFsCallbacks(rappels);
     lecteur.SetImageLoader(image_ignoree, nullptr);
