@@ -7,7 +7,8 @@
 #   fiabilite    the reliability runs: clang with its sanitizer and fuzzer runtime, valgrind
 #   racines      the check from fresh Debian roots
 #   paquet       building the .deb
-#   windows      the Windows cross-build (windows32: its 32-bit compiler) and Wine
+#   windows      the Windows cross-build (windows32: its 32-bit compiler)
+#   wine         running the Windows build's tests under Wine
 #   outils       the tools in tools/
 #
 # Packages already present are left alone, and apt is not touched at all when nothing is missing.
@@ -20,15 +21,15 @@ tests=(
   xvfb xdotool x11-apps imagemagick libx11-dev openbox
   desktop-file-utils
 )
-bench=(libbenchmark-dev xvfb xdotool openbox)
+bench=(libbenchmark-dev xvfb xdotool openbox x11-apps imagemagick)
 fiabilite=(@clang valgrind)
 racines=(mmdebstrap git procps)
 paquet=(dpkg-dev file)
 windows=(
   g++-mingw-w64-x86-64-posix cmake make pkg-config dpkg-dev xz-utils zip unzip googletest
-  wine wine64
 )
 windows32=(g++-mingw-w64-i686-posix)
+wine=(wine wine64)
 outils=(libopen3d-dev)
 
 groupes=("$@")
@@ -96,10 +97,10 @@ choix_clang() {
 manquants=()
 for groupe in "${groupes[@]}"; do
   case $groupe in
-  visionneuse | tests | bench | fiabilite | racines | paquet | windows | windows32 | outils) ;;
+  visionneuse | tests | bench | fiabilite | racines | paquet | windows | windows32 | wine | outils) ;;
   *)
     echo "install-deps.sh: unknown group '$groupe'" \
-      "(visionneuse, tests, bench, fiabilite, racines, paquet, windows, windows32, outils)" >&2
+      "(visionneuse, tests, bench, fiabilite, racines, paquet, windows, windows32, wine, outils)" >&2
     exit 2
     ;;
   esac

@@ -32,10 +32,11 @@ mkdir -p "$build"
 etape() { printf '\n== %s\n' "$*"; }
 
 # --- What this build needs, installed only when missing -------------------------------------
+# Building the zip needs the cross compiler alone; Wine, and the host side of its checks (an X
+# server, XTest keys, captures, GoogleTest), only come with --tests.
 groupes=(windows)
 [ "$arch" = i686 ] && groupes+=(windows32)
-# The host side of the Wine checks: an X server, XTest keys, captures, GoogleTest.
-[ $tests -eq 1 ] && groupes+=(visionneuse tests)
+[ $tests -eq 1 ] && groupes+=(wine visionneuse tests)
 bash scripts/install-deps.sh "${groupes[@]}"
 
 # --- SDL 1.2 for Windows, from Debian's source package, once ---------------------------------
@@ -58,9 +59,12 @@ if [ ! -f "$prefixe/lib/pkgconfig/sdl.pc" ] || [ ! -f "$prefixe/bin/SDL.dll" ] |
     rm -rf "$apt" "$sources"
     mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$sources"
     . /etc/os-release
+    # shellcheck source=scripts/miroir.sh
+    source scripts/miroir.sh
+    miroir=$(miroir_debian)
     cle=/usr/share/keyrings/debian-archive-keyring.gpg
     for version in ${VERSION_CODENAME:-bookworm} bookworm; do
-      echo "deb-src [signed-by=$cle] http://deb.debian.org/debian $version main"
+      echo "deb-src [signed-by=$cle] $miroir $version main"
     done | sort -u >"$apt/sources.list"
     touch "$apt/status"
     options=(-o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
