@@ -158,15 +158,24 @@ fi
 # --- Under Wine --------------------------------------------------------------------------------
 export WINEPREFIX=$build/wine-$arch WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
 unset DISPLAY WAYLAND_DISPLAY
+# However the checks end, passed, failed or interrupted, the prefix's Wine server goes, and every
+# program of it with it.
+fin_de_wine() { wineserver -k 2>/dev/null || true; }
+trap fin_de_wine EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   etape "Wine prefix"
   wineboot -i >/dev/null 2>&1 || true
 fi
+# No debugger in the test prefix: a program that crashes ends at once with Wine's one-line
+# message on its standard error, where the debugger would wait for somebody to come.
+wine reg add 'HKCU\Software\Wine\DllOverrides' /v winedbg.exe /t REG_SZ /d '' /f >/dev/null
 wineserver -w
 
 etape "unit tests under Wine"
 ctest --test-dir "$vue" --output-on-failure --no-tests=error -j "$jobs"
-wineserver -w
+wineserver -k 2>/dev/null || true
 
 etape "the zip's program under Wine: fatal messages, then on a 1024x768 Xvfb"
 hote=$build/hote-$arch
