@@ -7,10 +7,11 @@
 //   the user; README.txt says where to look.
 // - The empty files also go when the process ends through _exit, as the viewer's exit
 //   watchdog ends it when SDL's teardown hangs: the link sends the program's _exit through
-//   objet3d_fin_immediate below (-Wl,--wrap=_exit, cmake/windows.cmake).
+//   __wrap__exit below (-Wl,--wrap=_exit, cmake/windows.cmake).
 // Then, as SDLmain: SDL loaded without its parachute, SDL_Quit at exit, the module handle given
 // to SDL for its window class, and the viewer's main (SDL_main) run with the C runtime's argv;
-// but a failure to load SDL ends with status 1 where SDLmain's ends with 0.
+// but a failure to load SDL ends with status 1 where SDLmain's ends with 0. (SDLmain's loading
+// of DDRAW.DLL before any file is opened was for Windows 9x alone.)
 #include <SDL.h>
 #undef main
 
@@ -67,10 +68,11 @@ bool ouvrir(sortie &s, const std::wstring &chemin) {
 }
 
 std::wstring secours() {
-    const wchar_t *local = _wgetenv(L"LOCALAPPDATA");
-    if (local == nullptr || *local == L'\0')
+    wchar_t local[MAX_PATH];
+    DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
         return {};
-    std::wstring dossier = std::wstring(local) + L"\\objet3d";
+    std::wstring dossier = std::wstring(local, n) + L"\\objet3d";
     if (CreateDirectoryW(dossier.c_str(), nullptr))
         dossier_de_secours = dossier;
     else if (GetLastError() != ERROR_ALREADY_EXISTS)
