@@ -174,6 +174,9 @@ wine reg add 'HKCU\Software\Wine\DllOverrides' /v winedbg.exe /t REG_SZ /d '' /f
 wineserver -w
 
 etape "unit tests under Wine"
+# One Wine server for all of them, kept up until they are over: a server that ends between two
+# tests, as an idle one does after a few seconds, would race the next test's start.
+wineserver -p
 ctest --test-dir "$vue" --output-on-failure --no-tests=error -j "$jobs"
 wineserver -k 2>/dev/null || true
 
