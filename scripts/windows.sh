@@ -175,8 +175,11 @@ wineserver -w
 
 etape "unit tests under Wine"
 # One Wine server for all of them, kept up until they are over: a server that ends between two
-# tests, as an idle one does after a few seconds, would race the next test's start.
+# tests, as an idle one does after a few seconds, would race the next test's start. Wine's own
+# services start with the server's first program and keep its standard streams: started here on
+# the null device, they hold no test's output open.
 wineserver -p
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 ctest --test-dir "$vue" --output-on-failure --no-tests=error -j "$jobs"
 wineserver -k 2>/dev/null || true
 
