@@ -2,6 +2,7 @@
 // held to two processors, as a user runs it, then its reading and its reduction alone.
 // The command's runs print the wall time, the points per second, the processor time and the
 // peak memory.
+#include "bilan.h"
 #include "echantillonnage.h"
 #include "ecriture_voiture.h"
 #include "lecture.h"
@@ -215,8 +216,9 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    bilan b;
+    std::size_t lancees = benchmark::RunSpecifiedBenchmarks(&b);
     benchmark::Shutdown();
     std::filesystem::remove_all(dossier());
-    return 0;
+    return b.statut(lancees);
 }

@@ -5,8 +5,10 @@
 # /proc over a fixed span. Then the frame benchmark runs on the same display and path for the
 # worst frame / floor ratio.
 #
-#   bench/presentation.sh [BUILD_FOLDER]      (default: build)
+#   bench/presentation.sh [BUILD_FOLDER]      (default: build, configured by make bench)
 #
+# It builds what it runs first. A figure it cannot measure (no frame counted, no screen capture,
+# a failed frame benchmark) ends it with status 1 and a line on standard error that says why.
 # OBJET3D_PRESENTATION_SECONDES sets the span (15 s by default); OBJET3D_PRESENTATION_BANC=0
 # leaves the frame benchmark out.
 set -euo pipefail
@@ -15,25 +17,32 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 duree=${OBJET3D_PRESENTATION_SECONDES:-15}
 avec_banc=${OBJET3D_PRESENTATION_BANC:-1}
-if [ ! -x "$build/objet3d" ]; then
-  echo "presentation: no $build/objet3d: build it first" >&2
+echec() {
+  echo "presentation: $*" >&2
   exit 1
-fi
-binaire=$(realpath "$build/objet3d")
-banc=$(realpath "$build/bench/objet3d_bench" 2>/dev/null || true)
-temoin=$(realpath "$build/tests/fiabilite/libtemoin_sdl.so" 2>/dev/null || true)
-for outil in Xvfb xdotool; do
-  if ! command -v "$outil" >/dev/null; then
-    echo "presentation: $outil is missing, no figures for a real display" >&2
-    exit 0
-  fi
+}
+# What it runs, built now: the viewer, the frame benchmark, the probe that counts the frames.
+chemins=$build/bench/presentation.chemins
+[ -f "$chemins" ] || echec "$build is not configured with the benchmarks: run make bench"
+cmake --build "$build" -j "${JOBS:-4}" --target objet3d objet3d_bench temoin_sdl >/dev/null ||
+  echec "the build of the viewer, the frame benchmark or the frame probe failed"
+binaire=$(sed -n 's/^visionneuse=//p' "$chemins")
+banc=$(sed -n 's/^banc=//p' "$chemins")
+temoin=$(sed -n 's/^temoin=//p' "$chemins")
+for outil in Xvfb xdotool xwd identify; do
+  command -v "$outil" >/dev/null ||
+    echec "$outil is missing, no figures for a real display (scripts/install-deps.sh bench)"
 done
 gestionnaire=$(command -v openbox || true)
-identify=$(command -v identify || true)
 hz=$(getconf CLK_TCK)
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/objet3d-presentation-XXXXXX")
 cp data/voiture1.txt data/voiture2.txt "$tmp/"
+# The loader splits LD_PRELOAD at spaces and colons, which a clone's path may hold: the probe
+# goes in through a link in a fresh folder under /tmp, as the tests preload theirs
+# (tests/lien_prechargeable.h).
+lien=$(mktemp -d /tmp/objet3d-lien-XXXXXX)
+ln -s "$temoin" "$lien/libtemoin_sdl.so"
 xvfb=""
 wm=""
 vue=""
@@ -48,7 +57,7 @@ finir() {
   arreter "$vue"
   arreter "$wm"
   arreter "$xvfb"
-  rm -rf "$tmp"
+  rm -rf "$tmp" "$lien"
 }
 trap finir EXIT
 
@@ -96,9 +105,7 @@ mesurer() {
     unset SDL_VIDEODRIVER WAYLAND_DISPLAY SDL_RENDER_DRIVER SDL_FRAMEBUFFER_ACCELERATION \
       SDL12COMPAT_SCALE_METHOD
     for v in "$@"; do export "${v?}"; done
-    if [ -n "$temoin" ]; then
-      export OBJET3D_TEMOIN="$journal" LD_PRELOAD="$temoin"
-    fi
+    export OBJET3D_TEMOIN="$journal" LD_PRELOAD="$lien/libtemoin_sdl.so"
     exec "$binaire"
   ) 2>"$tmp/erreur.txt" &
   vue=$!
@@ -124,10 +131,15 @@ mesurer() {
   t1=$(date +%s.%N)
   fils=$(awk '/^Threads:/ { print $2 }' "/proc/$vue/status")
   local couleurs="-"
-  if [ -n "$identify" ]; then
-    xwd -root -silent >"$tmp/ecran.xwd" 2>/dev/null &&
-      couleurs=$("$identify" -format '%k' "$tmp/ecran.xwd" 2>/dev/null || echo -)
+  xwd -root -silent >"$tmp/ecran.xwd" 2>/dev/null &&
+    couleurs=$(identify -format '%k' "$tmp/ecran.xwd" 2>/dev/null || echo -)
+  if [ "$((i1 - i0))" -le 0 ]; then
+    grep -q libtemoin_sdl.so "/proc/$vue/maps" ||
+      echec "$ecran, $nom: no frame counted: the frame probe $temoin was not loaded into the" \
+        "viewer ($(head -c 300 "$tmp/erreur.txt"))"
+    echec "$ecran, $nom: no frame counted: the viewer presented none in ${duree} s"
   fi
+  [ "$couleurs" != - ] || echec "$ecran, $nom: no capture of the screen to count its colours"
   arreter "$vue"
   vue=""
   awk -v nom="$nom" -v c="$((c1 - c0))" -v x="$((x1 - x0))" -v hz="$hz" -v t0="$t0" \
@@ -146,11 +158,13 @@ rapport() {
   shift
   [ "$avec_banc" = 1 ] && [ -n "$banc" ] || return 0
   local sortie
-  sortie=$(
+  if ! sortie=$(
     unset SDL_RENDER_DRIVER SDL_FRAMEBUFFER_ACCELERATION SDL12COMPAT_SCALE_METHOD WAYLAND_DISPLAY
     for v in "$@"; do export "${v?}"; done
-    SDL_VIDEODRIVER=x11 "$banc" --benchmark_filter='plancher|pire_image' 2>/dev/null
-  )
+    SDL_VIDEODRIVER=x11 "$banc" --benchmark_filter='plancher|pire_image' 2>"$tmp/erreur.txt"
+  ); then
+    echec "$ecran, $nom: the frame benchmark failed: $(tail -c 300 "$tmp/erreur.txt")"
+  fi
   printf "  %-40s floor %s us, worst frame / floor %s\n" "$nom" \
     "$(awk '/^plancher.*_median/ { print $2 }' <<<"$sortie")" \
     "$(sed -n 's/^worst frame \/ floor: //p' <<<"$sortie")"
@@ -185,3 +199,4 @@ for ecran in 1024x768 1920x1080; do
     rapport "${c%%|*}" $(variables "$c")
   done
 done
+

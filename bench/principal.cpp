@@ -2,6 +2,7 @@
 // worst frames against the floor, both as medians of the same run, and that frame's heap
 // allocations.
 #include "banc.h"
+#include "bilan.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,36 +11,21 @@
 #include <cstdlib>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-// A run that measured nothing: Google Benchmark 1.7 marks it error_occurred, 1.8 and later
-// skipped. The first overload is preferred where both would compile.
-template <typename R> auto sans_mesure(const R &r, int) -> decltype(static_cast<bool>(r.skipped)) {
-    return static_cast<bool>(r.skipped);
-}
-template <typename R>
-auto sans_mesure(const R &r, long) -> decltype(static_cast<bool>(r.error_occurred)) {
-    return r.error_occurred;
-}
 
 struct mesure {
     double secondes;
     double allocations;
 };
 
-// Colour only on a terminal: the console reporter puts its escape codes at the start of the
-// next line, which would spoil the two last lines for a script reading a pipe.
-class rapport : public benchmark::ConsoleReporter {
+class rapport : public bilan {
   public:
-    rapport() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
     void ReportRuns(const std::vector<Run> &runs) override {
-        ConsoleReporter::ReportRuns(runs);
+        bilan::ReportRuns(runs);
         for (const Run &r : runs) {
-            if (sans_mesure(r, 0))
+            if (sans_mesure(r))
                 continue;
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
                 continue;
@@ -68,16 +54,19 @@ int main(int argc, char **argv) {
     if (benchmark::ReportUnrecognizedArguments(n, arguments.data()))
         return 1;
     rapport r;
-    benchmark::RunSpecifiedBenchmarks(&r);
+    std::size_t lancees = benchmark::RunSpecifiedBenchmarks(&r);
     benchmark::Shutdown();
+    if (int statut = r.statut(lancees))
+        return statut;
 
     auto plancher = r.mesures.find("plancher");
     auto morphing = r.mesures.find("pire_image/morphing");
     auto explosion = r.mesures.find("pire_image/explosion");
     if (plancher == r.mesures.end() || morphing == r.mesures.end() ||
         explosion == r.mesures.end()) {
-        std::fprintf(stderr, "the floor and both worst frames are needed for the ratio\n");
-        return 0;
+        std::fprintf(stderr, "the floor and both worst frames are needed for the ratio: "
+                             "run them (plancher, pire_image/morphing, pire_image/explosion)\n");
+        return 1;
     }
     const mesure &pire = morphing->second.secondes >= explosion->second.secondes
                              ? morphing->second

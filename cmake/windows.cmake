@@ -1,12 +1,11 @@
 # Windows glue, included by the top CMakeLists.txt when the target is Windows.
 #
-# SDL's Windows start-up library (SDLmain) gives the viewer its WinMain, which calls the
+# The viewer's start-up code (cmake/demarrage_windows.cpp, in place of SDL's SDLmain) calls the
 # viewer's main (renamed SDL_main by SDL.h) and sends standard output and standard error into
-# stdout.txt and stderr.txt beside the program. Only the viewer links it, as a GUI program: the
-# tests keep GoogleTest's console main and SDL alone.
-if(NOT EXISTS ${OBJET3D_SDL_WINDOWS}/lib/libSDLmain.a)
-  message(FATAL_ERROR "no libSDLmain.a in ${OBJET3D_SDL_WINDOWS}/lib (scripts/windows.sh builds it)")
-endif()
+# stdout.txt and stderr.txt beside the program, or under %LOCALAPPDATA%\objet3d where they
+# cannot be written there; it removes those left empty, also when the process ends through
+# _exit, which the link hands to it first. Only the viewer has it, as a GUI program: the tests
+# keep GoogleTest's console main and SDL alone.
 # ld orders the import tables by the paths of the import libraries, so an absolute path to SDL's
 # would make the exe's bytes depend on where the clone is. The viewer, linked in the build
 # folder, finds it through a path relative to that folder and sorts the same everywhere; the
@@ -19,7 +18,9 @@ file(RELATIVE_PATH OBJET3D_SDL_RELATIF ${CMAKE_BINARY_DIR} ${OBJET3D_SDL_WINDOWS
 set(visionneuse "$<STREQUAL:$<TARGET_PROPERTY:NAME>,objet3d>")
 set_target_properties(PkgConfig::SDL PROPERTIES INTERFACE_LINK_LIBRARIES
   "$<${visionneuse}:-L${OBJET3D_SDL_RELATIF}>;$<${visionneuse}:-l:libSDL.dll.a>;$<$<NOT:${visionneuse}>:${OBJET3D_SDL_WINDOWS}/lib/libSDL.dll.a>")
-target_link_libraries(objet3d PRIVATE -lmingw32 -lSDLmain objet3d_sdl -mwindows)
+target_sources(objet3d PRIVATE ${CMAKE_CURRENT_LIST_DIR}/demarrage_windows.cpp)
+target_link_libraries(objet3d PRIVATE objet3d_sdl -mwindows)
+target_link_options(objet3d PRIVATE -Wl,--wrap=_exit)
 
 # SDL.dll goes beside every program of the build that needs it, so that they run in place.
 find_file(OBJET3D_SDL_DLL SDL.dll PATHS ${OBJET3D_SDL_WINDOWS}/bin NO_DEFAULT_PATH

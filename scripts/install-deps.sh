@@ -8,7 +8,8 @@
 #   fiabilite    the reliability runs: clang with its sanitizer and fuzzer runtime, valgrind
 #   racines      the check from fresh Debian roots
 #   paquet       building the .deb
-#   windows      the Windows cross-build (windows32: its 32-bit compiler) and Wine
+#   windows      the Windows cross-build (windows32: its 32-bit compiler)
+#   wine         running the Windows build's tests under Wine
 #   outils       the tools in tools/
 #   web          the viewer for web browsers (Emscripten) and its tests in headless Chromium
 #
@@ -23,15 +24,15 @@ tests=(
   xvfb xdotool x11-apps imagemagick libx11-dev openbox
   desktop-file-utils
 )
-bench=(libbenchmark-dev xvfb xdotool openbox)
+bench=(libbenchmark-dev xvfb xdotool openbox x11-apps imagemagick)
 fiabilite=(@clang valgrind)
 racines=(mmdebstrap git procps)
 paquet=(dpkg-dev file)
 windows=(
   g++-mingw-w64-x86-64-posix cmake make pkg-config dpkg-dev xz-utils zip unzip googletest
-  wine wine64
 )
 windows32=(g++-mingw-w64-i686-posix)
+wine=(wine wine64)
 outils=(libopen3d-dev libtinygltf-dev assimp-testmodels glmark2-data)
 web=(cmake make emscripten chromium python3)
 
@@ -100,10 +101,12 @@ choix_clang() {
 manquants=()
 for groupe in "${groupes[@]}"; do
   case $groupe in
-  visionneuse | make | tests | bench | fiabilite | racines | paquet | windows | windows32 | outils | web) ;;
+  visionneuse | make | tests | bench | fiabilite | racines | paquet | windows | windows32 | wine | \
+    outils | web) ;;
   *)
     echo "install-deps.sh: unknown group '$groupe'" \
-      "(visionneuse, make, tests, bench, fiabilite, racines, paquet, windows, windows32, outils, web)" >&2
+      "(visionneuse, make, tests, bench, fiabilite, racines, paquet, windows, windows32, wine," \
+      "outils, web)" >&2
     exit 2
     ;;
   esac

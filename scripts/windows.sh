@@ -32,10 +32,11 @@ mkdir -p "$build"
 etape() { printf '\n== %s\n' "$*"; }
 
 # --- What this build needs, installed only when missing -------------------------------------
+# Building the zip needs the cross compiler alone; Wine, and the host side of its checks (an X
+# server, XTest keys, captures, GoogleTest), only come with --tests.
 groupes=(windows)
 [ "$arch" = i686 ] && groupes+=(windows32)
-# The host side of the Wine checks: an X server, XTest keys, captures, GoogleTest.
-[ $tests -eq 1 ] && groupes+=(visionneuse tests)
+[ $tests -eq 1 ] && groupes+=(wine visionneuse tests)
 bash scripts/install-deps.sh "${groupes[@]}"
 
 # --- SDL 1.2 for Windows, from Debian's source package, once ---------------------------------
@@ -58,9 +59,12 @@ if [ ! -f "$prefixe/lib/pkgconfig/sdl.pc" ] || [ ! -f "$prefixe/bin/SDL.dll" ] |
     rm -rf "$apt" "$sources"
     mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$sources"
     . /etc/os-release
+    # shellcheck source=scripts/miroir.sh
+    source scripts/miroir.sh
+    miroir=$(miroir_debian)
     cle=/usr/share/keyrings/debian-archive-keyring.gpg
     for version in ${VERSION_CODENAME:-bookworm} bookworm; do
-      echo "deb-src [signed-by=$cle] http://deb.debian.org/debian $version main"
+      echo "deb-src [signed-by=$cle] $miroir $version main"
     done | sort -u >"$apt/sources.list"
     touch "$apt/status"
     options=(-o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
@@ -154,15 +158,30 @@ fi
 # --- Under Wine --------------------------------------------------------------------------------
 export WINEPREFIX=$build/wine-$arch WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
 unset DISPLAY WAYLAND_DISPLAY
+# However the checks end, passed, failed or interrupted, the prefix's Wine server goes, and every
+# program of it with it.
+fin_de_wine() { wineserver -k 2>/dev/null || true; }
+trap fin_de_wine EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   etape "Wine prefix"
   wineboot -i >/dev/null 2>&1 || true
 fi
+# No debugger in the test prefix: a program that crashes ends at once with Wine's one-line
+# message on its standard error, where the debugger would wait for somebody to come.
+wine reg add 'HKCU\Software\Wine\DllOverrides' /v winedbg.exe /t REG_SZ /d '' /f >/dev/null
 wineserver -w
 
 etape "unit tests under Wine"
+# One Wine server for all of them, kept up until they are over: a server that ends between two
+# tests, as an idle one does after a few seconds, would race the next test's start. Wine's own
+# services start with the server's first program and keep its standard streams: started here on
+# the null device, they hold no test's output open.
+wineserver -p
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 ctest --test-dir "$vue" --output-on-failure --no-tests=error -j "$jobs"
-wineserver -w
+wineserver -k 2>/dev/null || true
 
 etape "the zip's program under Wine: fatal messages, then on a 1024x768 Xvfb"
 hote=$build/hote-$arch

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <map>
 
-// On Windows the viewer's start-up code (SDLmain) sends standard error into stderr.txt beside
-// the program, not into an inherited handle: each run gets its own copy of the program and of
-// SDL.dll in its folder, and its standard error is what that file holds.
+// On Windows the viewer's start-up code (cmake/demarrage_windows.cpp) sends standard error into
+// stderr.txt beside the program, not into an inherited handle: each run gets its own copy of the
+// program and of SDL.dll in its folder, and its standard error is what that file holds.
 
 namespace {
 

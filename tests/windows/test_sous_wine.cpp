@@ -1,7 +1,8 @@
 // The Windows zip's program under Wine, as a Windows user meets it: its start-up code sends
 // standard error into stderr.txt beside objet3d.exe (CRLF line ends, as Windows text files
-// have) and removes the stdio files that stay empty; on a real display it shows the same
-// frames as the Linux viewer.
+// have), or under %LOCALAPPDATA%\objet3d when the folder is read-only, and removes the stdio
+// files that stay empty, however the program ends; on a real display it shows the same frames
+// as the Linux viewer.
 
 #include "scenario.h"
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <pwd.h>
 #include <sstream>
 #include <unistd.h>
 
@@ -32,12 +34,23 @@ std::string triples(int n, const char *fin_de_ligne = "\n") {
     return s.str();
 }
 
-// How the program fails, headless on SDL's dummy driver, in a folder of its own.
+// Where the program writes when its own folder is read-only: %LOCALAPPDATA%\objet3d, which is
+// the prefix's C:\users\USER\AppData\Local\objet3d (Wine sets LOCALAPPDATA itself).
+fs::path dossier_de_secours() {
+    const passwd *p = getpwuid(geteuid());
+    return fs::path(OBJET3D_WINEPREFIX) / "drive_c/users" / (p != nullptr ? p->pw_name : "root") /
+           "AppData/Local/objet3d";
+}
+
+// How the program fails, in a folder of its own: headless on SDL's dummy driver, or on an Xvfb
+// through SDL's own Windows driver, whose teardown under Wine outlasts the viewer's exit
+// watchdog.
 struct cas_echec {
     const char *nom;
     std::optional<std::string> voiture1, voiture2; // nothing: no such file
     std::string stderr_txt;                        // its bytes, exactly
-    const char *pilote = "dummy";
+    const char *pilote = "dummy";                  // nullptr: the real driver, on an Xvfb
+    bool lecture_seule = false;                    // the folder read-only
 };
 
 void PrintTo(const cas_echec &c, std::ostream *os) {
@@ -57,6 +70,12 @@ const cas_echec echecs[] = {
      "Point 11 illisible dans le fichier voiture2.txt\r\n"},
     {"unknown_video_driver", valide1, valide2,
      "Erreur d'initialisation de la SDL : No available video device\r\n", "pas_de_tel_pilote"},
+    {"no_first_car_file_on_a_real_display", std::nullopt, valide2,
+     "Impossible d'ouvrir le fichier voiture1.txt\r\n", nullptr},
+    {"no_first_car_file_in_a_read_only_folder", std::nullopt, valide2,
+     "Impossible d'ouvrir le fichier voiture1.txt\r\n", "dummy", true},
+    {"read_only_folder_on_a_real_display", std::nullopt, valide2,
+     "Impossible d'ouvrir le fichier voiture1.txt\r\n", nullptr, true},
 };
 
 class Echec : public ::testing::TestWithParam<cas_echec> {
@@ -65,37 +84,85 @@ class Echec : public ::testing::TestWithParam<cas_echec> {
         char modele[] = "/tmp/objet3d-wine-XXXXXX";
         ASSERT_NE(mkdtemp(modele), nullptr);
         dossier = modele;
+        std::error_code e;
+        fs::remove_all(dossier_de_secours(), e);
+        fs::create_directory(dossier / "programme");
     }
     void TearDown() override {
         if (HasFailure())
             std::cout << "Wine's messages: " << contenu(dossier / "wine.txt").value_or("") << "\n";
         std::error_code e;
+        fs::permissions(dossier / "programme", fs::perms::owner_all, fs::perm_options::add, e);
         fs::remove_all(dossier, e);
+        fs::remove_all(dossier_de_secours(), e);
     }
-    fs::path dossier;
+    fs::path dossier; // Wine's messages, and the program's folder
 };
 
+// Status 1 and the message in stderr.txt beside the program, or where a read-only folder sends
+// it; no stdio file left empty, nor anything beside a read-only program.
 TEST_P(Echec, EndsWithStatusOneAndTheMessageInStderrTxt) {
     const cas_echec &c = GetParam();
+    const fs::path programme = dossier / "programme";
     if (c.voiture1)
-        std::ofstream(dossier / "voiture1.txt", std::ios::binary) << *c.voiture1;
+        std::ofstream(programme / "voiture1.txt", std::ios::binary) << *c.voiture1;
     if (c.voiture2)
-        std::ofstream(dossier / "voiture2.txt", std::ios::binary) << *c.voiture2;
+        std::ofstream(programme / "voiture2.txt", std::ios::binary) << *c.voiture2;
+    std::unique_ptr<serveur_x> x;
+    variables env;
+    if (c.pilote != nullptr)
+        env = {{"SDL_VIDEODRIVER", c.pilote}};
+    else {
+        x = std::make_unique<serveur_x>((dossier / "xvfb.txt").string());
+        env = x->env();
+    }
+    if (c.lecture_seule)
+        env.push_back({"OBJET3D_LECTURE_SEULE", "1"});
     int journal = open((dossier / "wine.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    processus vue({OBJET3D_BINAIRE}, {{"SDL_VIDEODRIVER", c.pilote}}, dossier.string(), -1,
-                  journal);
+    processus vue({OBJET3D_BINAIRE}, env, programme.string(), -1, journal);
     close(journal);
     std::optional<int> statut = vue.attendre(60s);
     ASSERT_TRUE(statut) << "still running after 60 s";
     EXPECT_EQ(*statut, 1);
-    EXPECT_EQ(contenu(dossier / "stderr.txt").value_or("(no stderr.txt)"), c.stderr_txt);
-    EXPECT_FALSE(fs::exists(dossier / "stdout.txt")) << "an empty stdout.txt was left behind";
+    const fs::path messages = c.lecture_seule ? dossier_de_secours() : programme;
+    EXPECT_EQ(contenu(messages / "stderr.txt").value_or("(no stderr.txt)"), c.stderr_txt)
+        << "in " << messages;
+    EXPECT_FALSE(fs::exists(messages / "stdout.txt")) << "an empty stdout.txt was left behind";
+    if (c.lecture_seule)
+        for (const char *nom : {"stdout.txt", "stderr.txt"})
+            EXPECT_FALSE(fs::exists(programme / nom)) << nom << " written into a read-only folder";
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, Echec, ::testing::ValuesIn(echecs),
                          [](const ::testing::TestParamInfo<cas_echec> &i) { return i.param.nom; });
 
-using SurXvfb = scenario;
+class SurXvfb : public scenario {
+  protected:
+    void SetUp() override {
+        std::error_code e;
+        fs::remove_all(dossier_de_secours(), e);
+        scenario::SetUp();
+    }
+    void TearDown() override {
+        std::error_code e;
+        fs::permissions(travail, fs::perms::owner_all, fs::perm_options::add, e);
+        scenario::TearDown();
+        fs::remove_all(dossier_de_secours(), e);
+    }
+
+    // Escape: status 0, and no stdio file left, beside the program or elsewhere.
+    void quitter() {
+        taper("Escape");
+        std::optional<int> statut = vue->attendre(30s);
+        ASSERT_TRUE(statut) << "still running 30 s after Escape";
+        EXPECT_EQ(*statut, 0) << erreur();
+        for (const char *nom : {"stdout.txt", "stderr.txt"})
+            EXPECT_FALSE(fs::exists(fs::path(travail) / nom))
+                << nom << " left behind: \"" << contenu(fs::path(travail) / nom).value_or("")
+                << "\"";
+        EXPECT_FALSE(fs::exists(dossier_de_secours())) << dossier_de_secours() << " left behind";
+    }
+};
 
 // The start-up frame to the pixel, keypad 9 turning the scene about X by whole steps of pi/72,
 // then Escape: status 0, and no stdio file left beside the program.
@@ -126,13 +193,17 @@ TEST_F(SurXvfb, ShowsTheStartUpFrameTurnsAndQuitsCleanly) {
     EXPECT_GE(etapes, 3) << "not the start-up scene turned about X by whole steps; screen in "
                          << sauver("turned", ecran, nullptr);
 
-    taper("Escape");
-    std::optional<int> statut = vue->attendre(30s);
-    ASSERT_TRUE(statut) << "still running 30 s after Escape";
-    EXPECT_EQ(*statut, 0) << erreur();
-    for (const char *nom : {"stdout.txt", "stderr.txt"})
-        EXPECT_FALSE(fs::exists(fs::path(travail) / nom))
-            << nom << " left behind: \"" << contenu(fs::path(travail) / nom).value_or("") << "\"";
+    quitter();
+}
+
+// In a read-only folder the stdio files go under %LOCALAPPDATA%\objet3d; empty, they go
+// again, and so does the folder made for them.
+TEST_F(SurXvfb, QuitsCleanlyFromAReadOnlyFolder) {
+    variables env = x->env();
+    env.push_back({"OBJET3D_LECTURE_SEULE", "1"});
+    lancer(env);
+    ASSERT_TRUE(montre(depart().rendu(), "start-up", 30000ms));
+    quitter();
 }
 
 } // namespace

@@ -1,0 +1,157 @@
+// The viewer's start-up on Windows, in place of SDL's SDLmain: the program is a GUI one, with no
+// console, so standard output and standard error go into stdout.txt and stderr.txt beside
+// objet3d.exe, as SDLmain puts them, and a file that stays empty is removed when the program
+// ends. Two things SDLmain does not do:
+// - Where a file cannot be written beside the program (a read-only folder, as under Program
+//   Files), it goes into %LOCALAPPDATA%\objet3d\ instead, so that the message still reaches
+//   the user; README.txt says where to look.
+// - The empty files also go when the process ends through _exit, as the viewer's exit
+//   watchdog ends it when SDL's teardown hangs: the link sends the program's _exit through
+//   __wrap__exit below (-Wl,--wrap=_exit, cmake/windows.cmake).
+// Then, as SDLmain: SDL loaded without its parachute, SDL_Quit at exit, the module handle given
+// to SDL for its window class, and the viewer's main (SDL_main) run with the C runtime's argv;
+// but a failure to load SDL ends with status 1 where SDLmain's ends with 0. (SDLmain's loading
+// of DDRAW.DLL before any file is opened was for Windows 9x alone.)
+#include <SDL.h>
+#undef main
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <io.h>
+#include <string>
+
+extern "C" void __real__exit(int statut);
+
+namespace {
+
+struct sortie {
+    FILE *flux;
+    const wchar_t *nom;
+    std::wstring chemin; // empty while the stream is not in a file of ours
+    HANDLE fichier = INVALID_HANDLE_VALUE;
+};
+
+sortie sorties[] = {{stdout, L"stdout.txt", {}}, {stderr, L"stderr.txt", {}}};
+std::wstring dossier_de_secours; // made by us, removed when left empty
+
+std::wstring dossier_du_programme() {
+    std::wstring chemin(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n = GetModuleFileNameW(nullptr, &chemin[0], DWORD(chemin.size()));
+        if (n == 0)
+            return L".";
+        if (n < chemin.size()) {
+            chemin.resize(n);
+            break;
+        }
+        chemin.resize(2 * chemin.size());
+    }
+    std::wstring::size_type fin = chemin.find_last_of(L"\\/");
+    return fin == std::wstring::npos ? L"." : chemin.substr(0, fin);
+}
+
+// The stream into this file, created empty. Some C runtimes cannot reopen the standard
+// streams of a GUI program, which have no file behind them: SDLmain then copies a new stream
+// into the standard one, as here.
+bool ouvrir(sortie &s, const std::wstring &chemin) {
+    if (_wfreopen(chemin.c_str(), L"w", s.flux) == nullptr) {
+        FILE *f = _wfopen(chemin.c_str(), L"w");
+        if (f == nullptr)
+            return false;
+        *s.flux = *f;
+    }
+    s.chemin = chemin;
+    s.fichier = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(s.flux)));
+    return true;
+}
+
+std::wstring secours() {
+    wchar_t local[MAX_PATH];
+    DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return {};
+    std::wstring dossier = std::wstring(local, n) + L"\\objet3d";
+    if (CreateDirectoryW(dossier.c_str(), nullptr))
+        dossier_de_secours = dossier;
+    else if (GetLastError() != ERROR_ALREADY_EXISTS)
+        return {};
+    return dossier;
+}
+
+void rediriger() {
+    const std::wstring ici = dossier_du_programme();
+    std::wstring ailleurs;
+    bool ailleurs_cherche = false;
+    for (sortie &s : sorties) {
+        if (ouvrir(s, ici + L"\\" + s.nom))
+            continue;
+        if (!ailleurs_cherche) {
+            ailleurs = secours();
+            ailleurs_cherche = true;
+        }
+        if (!ailleurs.empty())
+            ouvrir(s, ailleurs + L"\\" + s.nom);
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    std::setbuf(stderr, nullptr);
+}
+
+// Once nothing more is written: the files with nothing in them go. The size is read from the
+// open handle, which is exact where the folder's entry may lag behind. Ends with the process, so
+// the stream's own handle may be closed under it.
+void retirer_les_vides() {
+    static bool fait = false;
+    if (fait)
+        return;
+    fait = true;
+    for (sortie &s : sorties) {
+        if (s.chemin.empty())
+            continue;
+        LARGE_INTEGER taille;
+        if (GetFileSizeEx(s.fichier, &taille) && taille.QuadPart == 0) {
+            CloseHandle(s.fichier);
+            DeleteFileW(s.chemin.c_str());
+        }
+    }
+    if (!dossier_de_secours.empty())
+        RemoveDirectoryW(dossier_de_secours.c_str()); // only when left empty
+}
+
+// Registered before the viewer's own handlers, so run after them, the last: the C runtime
+// flushes the streams only once the handlers are done, hence the flush here.
+void a_la_sortie() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    retirer_les_vides();
+}
+
+void fin_de_sdl() {
+    SDL_Quit();
+}
+
+} // namespace
+
+// Every _exit of the program's own code comes here first (std::_Exit is _exit in this C
+// runtime): the buffered output is lost, as _exit loses it, and the empty files go.
+extern "C" void __wrap__exit(int statut) {
+    retirer_les_vides();
+    __real__exit(statut);
+}
+
+int main(int argc, char *argv[]) {
+    // As SDLmain: SDL_STDIO_REDIRECT=0 keeps the streams where they are.
+    const char *rediriger_ = std::getenv("SDL_STDIO_REDIRECT");
+    if (rediriger_ == nullptr || std::atoi(rediriger_) != 0) {
+        rediriger();
+        std::atexit(a_la_sortie);
+    }
+    if (SDL_Init(SDL_INIT_NOPARACHUTE) < 0) {
+        std::fprintf(stderr, "WinMain() error: %s\n", SDL_GetError());
+        return 1;
+    }
+    std::atexit(fin_de_sdl);
+    SDL_SetModuleHandle(GetModuleHandle(nullptr));
+    std::exit(SDL_main(argc, argv));
+}
