@@ -128,9 +128,10 @@ TEST_P(Echec, EndsWithStatusOneAndTheMessageInStderrTxt) {
     EXPECT_EQ(contenu(messages / "stderr.txt").value_or("(no stderr.txt)"), c.stderr_txt)
         << "in " << messages;
     EXPECT_FALSE(fs::exists(messages / "stdout.txt")) << "an empty stdout.txt was left behind";
-    if (c.lecture_seule)
+    if (c.lecture_seule) {
         for (const char *nom : {"stdout.txt", "stderr.txt"})
             EXPECT_FALSE(fs::exists(programme / nom)) << nom << " written into a read-only folder";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, Echec, ::testing::ValuesIn(echecs),
