@@ -28,17 +28,22 @@ using Visionneuse = scenario;
 const char *TITRE = "Kelvarne - Objet 3D";
 const std::string MESSAGE_SDL = "Erreur d'initialisation de la SDL : ";
 
-// A display number that no server answers on: high above those that Xvfb -displayfd hands out
-// from :0 upwards, and with no socket.
+// Display numbers high above those that Xvfb -displayfd hands out from :0 upwards: below
+// MUETS for no server at all, from MUETS on for the sockets that never answer. The two ranges
+// are apart because those scenarios run side by side: a display chosen for having no socket
+// must not get the silent socket of another one in the meantime.
+const int SANS_SERVEUR = 4900, MUETS = 4950, FIN_DES_AFFICHAGES = 5000;
+
+// A display number that no server answers on, with no socket.
 std::string affichage_sans_serveur() {
-    for (int n = 4900; n < 5000; n++) {
+    for (int n = SANS_SERVEUR; n < MUETS; n++) {
         struct stat e;
         std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
         std::string verrou = "/tmp/.X" + std::to_string(n) + "-lock";
         if (stat(socket.c_str(), &e) != 0 && stat(verrou.c_str(), &e) != 0)
             return ":" + std::to_string(n);
     }
-    return ":4999";
+    return ":" + std::to_string(MUETS - 1);
 }
 
 int fils_du_processus(pid_t pid) {
@@ -140,8 +145,7 @@ class socket_muet {
 // An X display number of its own for a socket that never answers: bind refuses a socket path
 // that another scenario holds.
 std::unique_ptr<socket_muet> affichage_muet(std::string &affichage) {
-    std::string libre = affichage_sans_serveur();
-    for (int n = std::stoi(libre.substr(1)); n < 5000; n++) {
+    for (int n = MUETS; n < FIN_DES_AFFICHAGES; n++) {
         struct stat e;
         if (stat(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), &e) == 0)
             continue;
