@@ -41,6 +41,7 @@ bash scripts/install-deps.sh racines || exit 1
 dossier=$(realpath -m "${OBJET3D_RACINES:-$depot/build-racines}")
 # The Debian archive this machine's apt uses (OBJET3D_MIROIR overrides it).
 source scripts/miroir.sh
+source scripts/processus-racines.sh
 miroir=$(miroir_debian) || exit 1
 coeurs=$(nproc 2>/dev/null || echo 2)
 jobs=${OBJET3D_RACINES_JOBS:-$((coeurs < 4 ? coeurs : 4))}
@@ -50,18 +51,9 @@ montages=$dossier/montages.txt
 debut_total=$SECONDS
 
 # --- mounts and the processes inside the roots --------------------------------------------
-# The roots' processes are all ours: they were started in them by this script.
-tue_dans_racines() {
-  local p racine
-  for p in /proc/[0-9]*; do
-    racine=$(readlink "$p/root" 2>/dev/null) || continue
-    case $racine in "$dossier"/*) kill -9 "${p#/proc/}" 2>/dev/null ;; esac
-  done
-}
-
 demonte_tout() {
   [ -f "$montages" ] || return 0
-  tue_dans_racines
+  tue_sous "$dossier"
   sleep 0.5
   local point
   tac "$montages" | while IFS= read -r point; do
@@ -81,15 +73,6 @@ monte_dessous() {
   return 1
 }
 
-# Every process started under PID, the deepest first.
-descendants() { # PID
-  local enfant
-  for enfant in $(ps -o pid= --ppid "$1" 2>/dev/null); do
-    descendants "$enfant"
-    echo "$enfant"
-  done
-}
-
 # What is still mounted below the folder (mmdebstrap's own mounts of a bootstrap cut short
 # too), the deepest first.
 demonte_reste() {
@@ -105,20 +88,11 @@ demonte_reste() {
 fin() {
   local statut=$?
   trap - EXIT INT TERM
-  # A run cut short: the roots' steps are asked to stop (mmdebstrap then undoes its own
-  # mounts), given a little time, then ended.
-  local restants=() p i
+  local restants=() p
   for p in $(jobs -p); do
     restants+=($(descendants "$p") "$p")
   done
-  if [ ${#restants[@]} -ne 0 ]; then
-    kill -TERM "${restants[@]}" 2>/dev/null
-    for i in $(seq 60); do
-      kill -0 "${restants[@]}" 2>/dev/null || break
-      sleep 0.5
-    done
-    kill -KILL "${restants[@]}" 2>/dev/null
-  fi
+  arreter ${restants[@]+"${restants[@]}"}
   demonte_tout
   demonte_reste
   if monte_dessous; then

@@ -33,6 +33,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 bash scripts/install-deps.sh racines || exit 1
 source scripts/miroir.sh
+source scripts/processus-racines.sh
 miroir=$(miroir_debian) || exit 1
 
 origine=$(realpath "${OBJET3D_WAYLAND_DEPOT:-$depot}")
@@ -59,47 +60,19 @@ montages() {
   done </proc/self/mounts | sort -r
 }
 
-# The root's processes are all ours: this script started them there.
-tue_dans_racine() {
-  local p racine
-  for p in /proc/[0-9]*; do
-    racine=$(readlink "$p/root" 2>/dev/null) || continue
-    case $racine in "$chemin" | "$chemin"/*) kill -9 "${p#/proc/}" 2>/dev/null ;; esac
-  done
-}
-
 demonte() {
   local m
-  tue_dans_racine
+  tue_sous "$chemin"
   sleep 0.2
   montages | while IFS= read -r m; do
     umount "$m" 2>/dev/null || umount -l "$m"
   done
 }
 
-# Every process started under PID, the deepest first.
-descendants() { # PID
-  local enfant
-  for enfant in $(ps -o pid= --ppid "$1" 2>/dev/null); do
-    descendants "$enfant"
-    echo "$enfant"
-  done
-}
-
 fin() {
-  local statut=$? restants i
+  local statut=$?
   trap - EXIT INT TERM
-  # A run cut short: its step is asked to stop (mmdebstrap then undoes its own mounts), given
-  # a little time, then ended.
-  restants=$(descendants $$)
-  if [ -n "$restants" ]; then
-    kill -TERM $restants 2>/dev/null
-    for i in $(seq 60); do
-      kill -0 $restants 2>/dev/null || break
-      sleep 0.5
-    done
-    kill -KILL $restants 2>/dev/null
-  fi
+  arreter $(descendants $$)
   demonte
   if [ -n "$(montages)" ]; then
     echo "wayland.sh: a mount is still there under $dossier" >&2
