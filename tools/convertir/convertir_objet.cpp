@@ -3,6 +3,7 @@
 #include "echantillonnage.h"
 #include "ecriture_voiture.h"
 #include "erreur.h"
+#include "lecture.h"
 #include "lecture_isolee.h"
 #include "placement.h"
 #include "progression.h"
@@ -118,11 +119,19 @@ void creer_dossiers(const std::string &dossier) {
     }
 }
 
+// The output may be none of the files the reading opens, by whatever path or hard link.
 void refuser_si_entree(const entree_verifiee &entree, const std::string &sortie) {
     struct stat cible;
-    if (stat(sortie.c_str(), &cible) == 0 && cible.st_dev == entree.etat.st_dev &&
-        cible.st_ino == entree.etat.st_ino)
+    if (stat(sortie.c_str(), &cible) != 0)
+        return;
+    if (cible.st_dev == entree.etat.st_dev && cible.st_ino == entree.etat.st_ino)
         throw erreur_conversion("c'est aussi le fichier d'entrée, qui reste tel quel");
+    for (const std::string &lu : fichiers_lus(entree.chemin)) {
+        struct stat e;
+        if (stat(lu.c_str(), &e) == 0 && e.st_dev == cible.st_dev && e.st_ino == cible.st_ino)
+            throw erreur_conversion("c'est un fichier que l'entrée lit (" + lu +
+                                    "), qui reste tel quel");
+    }
 }
 
 // The car's points, placed, and how many points without a return the reading dropped.

@@ -15,6 +15,10 @@ objet_lu lire_stl(const std::string &chemin, const suivi &avance);
 objet_lu lire_gltf(const std::string &chemin, const suivi &avance);
 objet_lu lire_ply(const std::string &chemin, const suivi &avance); // a cloud when faceless
 
+// The files a glTF text names by "uri" (its buffers and images) that exist beside it: the
+// reading opens them too.
+std::vector<std::string> fichiers_externes_gltf(const std::string &chemin);
+
 // Shared by the readers.
 const std::uint64_t plafond_reserve = 1 << 20; // elements reserved from a count, at most
 void ajouter_sommet(objet_lu &objet, double x, double y, double z);

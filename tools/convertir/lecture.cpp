@@ -197,6 +197,14 @@ std::size_t lectures_open3d() {
     return lues_par_open3d;
 }
 
+std::vector<std::string> fichiers_lus(const std::string &chemin) {
+    std::vector<std::string> fichiers{chemin};
+    if (extension(chemin) == "gltf")
+        for (std::string &f : fichiers_externes_gltf(chemin))
+            fichiers.push_back(std::move(f));
+    return fichiers;
+}
+
 objet_lu lire_objet(const std::string &chemin, const suivi &avance) {
     std::string e = extension(chemin);
     bool nuage = parmi(e, formats_nuage), maillage = parmi(e, formats_maillage) || e == "ply";

@@ -8,8 +8,14 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 objet_lu lire_objet(const std::string &chemin, const suivi &avance = {});
+
+// Every file that reading `chemin` opens: the file itself first, then those it names (a glTF
+// text's buffers and images). Their content counts in the reading's budget, and none of them
+// may be overwritten by the output.
+std::vector<std::string> fichiers_lus(const std::string &chemin);
 
 // How many reads went through Open3D so far: the fuzz target leaves out the formats that do,
 // Open3D's readers being neither ours to mend nor built for the fuzzer.

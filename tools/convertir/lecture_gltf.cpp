@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <sys/stat.h>
 
@@ -371,7 +373,48 @@ std::vector<unsigned char> octets_gltf(const std::string &chemin, const suivi &a
     return octets;
 }
 
+std::string sans_pourcents(const std::string &uri) {
+    std::string r;
+    for (std::size_t i = 0; i < uri.size(); ++i) {
+        if (uri[i] == '%' && i + 2 < uri.size() && std::isxdigit((unsigned char)uri[i + 1]) &&
+            std::isxdigit((unsigned char)uri[i + 2])) {
+            r += char(std::stoi(uri.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            r += uri[i];
+        }
+    }
+    return r;
+}
+
 } // namespace
+
+std::vector<std::string> fichiers_externes_gltf(const std::string &chemin) {
+    std::vector<std::string> fichiers;
+    std::ifstream f(chemin, std::ios::binary);
+    f.seekg(0, std::ios::end);
+    if (!f || f.tellg() > std::streamoff(64 << 20))
+        return fichiers;
+    f.seekg(0);
+    std::string json((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::size_t barre = chemin.rfind('/');
+    std::string dossier = barre == std::string::npos ? "" : chemin.substr(0, barre + 1);
+    for (std::size_t p = json.find("\"uri\""); p != std::string::npos;
+         p = json.find("\"uri\"", p + 5)) {
+        std::size_t debut = json.find('"', json.find(':', p + 5));
+        if (debut == std::string::npos)
+            break;
+        std::size_t fin = json.find('"', debut + 1);
+        if (fin == std::string::npos)
+            break;
+        std::string uri = json.substr(debut + 1, fin - debut - 1);
+        struct stat e;
+        std::string nom = dossier + sans_pourcents(uri);
+        if (uri.rfind("data:", 0) != 0 && stat(nom.c_str(), &e) == 0 && S_ISREG(e.st_mode))
+            fichiers.push_back(nom);
+    }
+    return fichiers;
+}
 
 objet_lu lire_gltf(const std::string &chemin, const suivi &avance) {
     bool binaire;

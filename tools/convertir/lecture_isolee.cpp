@@ -4,7 +4,6 @@
 #include "lecture.h"
 #include "progression.h"
 
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -50,57 +49,6 @@ std::string nature(mode_t mode) {
 std::uint64_t contenu_reel(const struct stat &e) {
     std::uint64_t taille = std::uint64_t(e.st_size), blocs = std::uint64_t(e.st_blocks) * 512;
     return e.st_blocks > 0 && blocs < taille ? blocs : taille;
-}
-
-std::string extension_minuscule(const std::string &chemin) {
-    std::size_t point = chemin.rfind('.'), barre = chemin.rfind('/');
-    if (point == std::string::npos || (barre != std::string::npos && point < barre))
-        return "";
-    std::string e = chemin.substr(point + 1);
-    for (char &c : e)
-        c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return e;
-}
-
-std::string sans_pourcents(const std::string &uri) {
-    std::string r;
-    for (std::size_t i = 0; i < uri.size(); ++i) {
-        if (uri[i] == '%' && i + 2 < uri.size() && std::isxdigit((unsigned char)uri[i + 1]) &&
-            std::isxdigit((unsigned char)uri[i + 2])) {
-            r += char(std::stoi(uri.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            r += uri[i];
-        }
-    }
-    return r;
-}
-
-// The files a glTF text names by "uri" (its buffers and images), beside it: their content is
-// read too.
-std::uint64_t contenu_externe_gltf(const std::string &chemin, std::uint64_t taille) {
-    if (taille > (64u << 20))
-        return 0;
-    std::ifstream f(chemin, std::ios::binary);
-    std::string json((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    std::size_t barre = chemin.rfind('/');
-    std::string dossier = barre == std::string::npos ? "" : chemin.substr(0, barre + 1);
-    std::uint64_t total = 0;
-    for (std::size_t p = json.find("\"uri\""); p != std::string::npos;
-         p = json.find("\"uri\"", p + 5)) {
-        std::size_t debut = json.find('"', json.find(':', p + 5));
-        if (debut == std::string::npos)
-            break;
-        std::size_t fin = json.find('"', debut + 1);
-        if (fin == std::string::npos)
-            break;
-        std::string uri = json.substr(debut + 1, fin - debut - 1);
-        struct stat e;
-        if (uri.rfind("data:", 0) != 0 && stat((dossier + sans_pourcents(uri)).c_str(), &e) == 0 &&
-            S_ISREG(e.st_mode))
-            total += contenu_reel(e);
-    }
-    return total;
 }
 
 // The data the process holds now (VmData), which the child's limit comes on top of: a build
@@ -313,8 +261,11 @@ entree_verifiee verifier_entree(const std::string &chemin) {
 
 limites_lecture limites_pour(const entree_verifiee &entree) {
     std::uint64_t contenu = contenu_reel(entree.etat);
-    if (extension_minuscule(entree.chemin) == "gltf")
-        contenu += contenu_externe_gltf(entree.chemin, std::uint64_t(entree.etat.st_size));
+    for (const std::string &autre : fichiers_lus(entree.chemin)) {
+        struct stat e;
+        if (autre != entree.chemin && stat(autre.c_str(), &e) == 0 && S_ISREG(e.st_mode))
+            contenu += contenu_reel(e);
+    }
     // The readers hold the points twice at most, as doubles: eight times a binary file's content
     // covers every format, and the floor Open3D's start.
     limites_lecture l{(512ull << 20) + 8 * contenu, 10 + double(contenu) / 2e6};
