@@ -1,6 +1,6 @@
 // Turns a point cloud or a mesh into a car file for the viewer:
 // convertir_objet [options] ENTREE [SORTIE]
-#include "echantillonnage.h"
+#include "conversion.h"
 #include "ecriture_voiture.h"
 #include "erreur.h"
 #include "lecture.h"
@@ -140,18 +140,7 @@ points_lus points_voiture(const commande &c, const entree_verifiee &entree) {
     const bool terminal = sortie_erreur_terminal();
     // In the reading's child process, as the reading: only the n points kept come back.
     points_lus lus = lire_objet_isole(entree, limites_pour(entree), terminal, [&](objet_lu &objet) {
-        std::vector<point> points;
-        if (objet.maillage) {
-            progression barre("surface", terminal);
-            points = echantillonner_surface(objet.sommets, objet.faces, n,
-                                            [&](double f) { barre.avancer(f); });
-        } else {
-            verifier_etendue(objet.sommets);
-            points = std::move(objet.sommets);
-        }
-        objet = objet_lu();
-        progression barre("reduction", terminal);
-        return reduire_nuage(points, n, [&](double f) { barre.avancer(f); });
+        return points_de_l_objet(objet, n, terminal);
     });
     options_placement placement = c.placement;
     placement.origine = lus.origine;

@@ -22,6 +22,9 @@ std::vector<std::string> fichiers_externes_gltf(const std::string &chemin);
 // Shared by the readers.
 const std::uint64_t plafond_reserve = 1 << 20; // elements reserved from a count, at most
 void ajouter_sommet(objet_lu &objet, double x, double y, double z);
+// A cloud's point, as the cloud readers hand it over: a NaN coordinate marks a scan's point
+// without a return, dropped and counted; an infinite one is refused.
+void ajouter_point(objet_lu &objet, double x, double y, double z);
 std::string sommet_absent(std::uint64_t face, std::uint64_t sommet);
 // Checks the polygons kept while reading (their corners in `indices`, the end of each in
 // `fins`) against the vertices read, then cuts them into objet.faces.

@@ -131,20 +131,10 @@ std::function<bool(double)> pour_cent(const suivi &avance) {
     };
 }
 
-// A scan's missing returns are NaN points (an organised cloud keeps its grid so): they are
-// dropped and counted. An infinite coordinate is still an error.
 void copier_points_mesures(const std::vector<Eigen::Vector3d> &source, objet_lu &objet) {
     objet.sommets.reserve(source.size());
-    for (std::size_t i = 0; i < source.size(); ++i) {
-        const Eigen::Vector3d &v = source[i];
-        if (std::isnan(v.x()) || std::isnan(v.y()) || std::isnan(v.z())) {
-            ++objet.sans_mesure;
-            continue;
-        }
-        if (!std::isfinite(v.x()) || !std::isfinite(v.y()) || !std::isfinite(v.z()))
-            throw erreur_conversion("coordonnée non finie au point " + std::to_string(i + 1));
-        objet.sommets.push_back({v.x(), v.y(), v.z()});
-    }
+    for (const Eigen::Vector3d &v : source)
+        ajouter_point(objet, v.x(), v.y(), v.z());
 }
 
 std::size_t lues_par_open3d = 0;

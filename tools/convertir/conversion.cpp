@@ -1,0 +1,22 @@
+#include "conversion.h"
+
+#include "echantillonnage.h"
+#include "placement.h"
+#include "progression.h"
+
+#include <utility>
+
+std::vector<point> points_de_l_objet(objet_lu &objet, std::size_t n, bool barre) {
+    std::vector<point> points;
+    if (objet.maillage) {
+        progression surface("surface", barre);
+        points = echantillonner_surface(objet.sommets, objet.faces, n,
+                                        [&](double f) { surface.avancer(f); });
+    } else {
+        verifier_etendue(objet.sommets);
+        points = std::move(objet.sommets);
+    }
+    objet = objet_lu();
+    progression reduction("reduction", barre);
+    return reduire_nuage(points, n, [&](double f) { reduction.avancer(f); });
+}
