@@ -1,15 +1,8 @@
 // libFuzzer target of the converter's reading step, lire_objet, in this process. An input is a
 // file of one of the formats the converter reads: its first line names the format (the file's
-// extension), the rest is the file's bytes.
-//
-// The formats read through Open3D are left out, but for its XYZ line reader: Open3D is Debian's
-// build, neither instrumented for the fuzzer (it fuzzes blind there) nor ours to mend, and its
-// other readers crash or swallow memory within seconds (the ear clipping of a face naming a
-// vertex far out of range, a PTS count of a billion reserved at once). The converter runs them in
-// a child process that reports such an end in one line; the inputs that crashed are kept in
-// plantages_objet/, which the test suite replays through the converter. Which formats go through
-// Open3D is found at start, by reading a one-byte file of each. OBJET3D_FUZZ_OPEN3D=1 fuzzes them
-// all, to find more inputs for plantages_objet/.
+// extension), the rest is the file's bytes. Every format is fuzzed: all the readers are the
+// tool's own but glTF's tinygltf, compiled here with the rest. The inputs that once crashed a
+// reader are kept in plantages_objet/, which the test suite replays through the converter.
 // The converter's reader, not the car reader's lecture.h beside this file.
 #include "../../tools/convertir/erreur.h"
 #include "../../tools/convertir/lecture.h"
@@ -24,11 +17,10 @@
 
 namespace {
 
-const char *const candidats[] = {"ply", "pcd", "xyz", "pts", "obj", "stl", "off", "gltf", "glb"};
-const char *const lignes_open3d[] = {"xyz"};
+const char *const formats[] = {"ply", "pcd", "xyz", "xyzn", "xyzrgb", "pts",
+                               "obj", "stl", "off", "gltf", "glb"};
 
 std::string dossier;
-std::vector<std::string> formats;
 
 void ecrire(const std::string &chemin, const std::uint8_t *octets, std::size_t taille) {
     std::FILE *f = std::fopen(chemin.c_str(), "wb");
@@ -36,19 +28,6 @@ void ecrire(const std::string &chemin, const std::uint8_t *octets, std::size_t t
         std::perror(chemin.c_str());
         std::abort();
     }
-}
-
-bool par_open3d(const std::string &format) {
-    std::string chemin = dossier + "/sonde." + format;
-    const std::uint8_t ligne[] = {'\n'};
-    ecrire(chemin, ligne, 1);
-    std::size_t avant = lectures_open3d();
-    try {
-        lire_objet(chemin);
-    } catch (const erreur_conversion &) {
-    }
-    unlink(chemin.c_str());
-    return lectures_open3d() != avant;
 }
 
 [[noreturn]] void faute(const std::string &quoi) {
@@ -64,18 +43,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     if (mkdtemp(&modele[0]) == nullptr)
         faute("no temporary folder");
     dossier = modele;
-    std::string liste;
-    const char *tous = std::getenv("OBJET3D_FUZZ_OPEN3D");
-    for (const char *f : candidats) {
-        bool lignes = tous != nullptr && std::string(tous) == "1";
-        for (const char *l : lignes_open3d)
-            lignes = lignes || std::string(f) == l;
-        if (lignes || !par_open3d(f)) {
-            formats.push_back(f);
-            liste += std::string(" ") + f;
-        }
-    }
-    std::fprintf(stderr, "fuzz_lire_objet: formats fuzzed:%s\n", liste.c_str());
     return 0;
 }
 
@@ -87,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *octets, std::size_t ta
         return 0;
     std::string format(reinterpret_cast<const char *>(octets), fin);
     bool garde = false;
-    for (const std::string &f : formats)
-        garde = garde || f == format;
+    for (const char *f : formats)
+        garde = garde || format == f;
     if (!garde)
         return 0;
 

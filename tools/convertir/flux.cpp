@@ -113,6 +113,82 @@ std::size_t flux_fichier::lire(void *destination, std::size_t n) {
     return donnes;
 }
 
+blocs_de_lignes::blocs_de_lignes(const std::string &chemin, std::uint64_t debut,
+                                 const suivi &avance_)
+    : avance(avance_), tampon(std::size_t(16) << 20) {
+    f = std::fopen(chemin.c_str(), "rb");
+    if (f == nullptr)
+        throw erreur_conversion(std::string("fichier illisible (") + std::strerror(errno) + ")");
+    struct stat etat;
+    if (fstat(fileno(f), &etat) == 0 && S_ISREG(etat.st_mode) && etat.st_size > 0)
+        octets_fichier = std::uint64_t(etat.st_size);
+    if (debut > 0 && fseeko(f, off_t(debut), SEEK_SET) != 0)
+        throw erreur_conversion(std::string("lecture impossible (") + std::strerror(errno) + ")");
+    lus = debut;
+}
+
+blocs_de_lignes::~blocs_de_lignes() {
+    std::fclose(f);
+}
+
+bool blocs_de_lignes::bloc(std::string_view &texte, std::uint64_t ligne) {
+    if (reste > 0 && garde > 0)
+        std::memmove(tampon.data(), tampon.data() + garde, reste);
+    garde = 0;
+    std::size_t plein = reste;
+    for (;;) {
+        if (plein == tampon.size()) {
+            if (tampon.size() >= ligne_maximale)
+                throw erreur_conversion(a_la_ligne(ligne) + "ligne de plus de 64 Mio");
+            tampon.resize(std::min(ligne_maximale, tampon.size() * 2));
+        }
+        std::size_t n = fini ? 0 : std::fread(tampon.data() + plein, 1, tampon.size() - plein, f);
+        if (n == 0 && !fini) {
+            if (std::ferror(f))
+                throw erreur_conversion(std::string("lecture impossible (") + std::strerror(errno) +
+                                        ")");
+            fini = true;
+        }
+        lus += n;
+        // The new bytes are searched for the last line end: the block stops after it.
+        const char *debut = tampon.data() + plein;
+        plein += n;
+        const char *nl = nullptr;
+        for (const char *p = tampon.data() + plein; p > debut && nl == nullptr;) {
+            --p;
+            if (*p == '\n')
+                nl = p;
+        }
+        if (fini || nl != nullptr) {
+            std::size_t longueur = fini ? plein : std::size_t(nl - tampon.data()) + 1;
+            garde = longueur;
+            reste = plein - longueur;
+            if (avance && octets_fichier > 0)
+                avance(std::min(1.0, double(lus) / double(octets_fichier)));
+            if (longueur == 0)
+                return false;
+            texte = std::string_view(tampon.data(), longueur);
+            return true;
+        }
+    }
+}
+
+std::vector<std::string_view> couper_aux_lignes(std::string_view texte, unsigned n) {
+    std::vector<std::string_view> parts;
+    std::size_t debut = 0;
+    for (unsigned k = 1; k <= n && debut < texte.size(); ++k) {
+        std::size_t fin = k == n ? texte.size() : std::max(debut, texte.size() * k / n);
+        if (fin < texte.size()) {
+            std::size_t nl = texte.find('\n', fin);
+            fin = nl == std::string_view::npos ? texte.size() : nl + 1;
+        }
+        if (fin > debut)
+            parts.push_back(texte.substr(debut, fin - debut));
+        debut = fin;
+    }
+    return parts;
+}
+
 bool blanc(char c) {
     return c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\r';
 }

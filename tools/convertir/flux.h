@@ -28,6 +28,8 @@ class flux_fichier {
     // Bytes not read yet, as far as the file's size says: the bound on any announced count.
     std::uint64_t restants() const;
     std::uint64_t numero_ligne() const { return lignes; }
+    // Bytes handed out so far: where the next line or byte starts in the file.
+    std::uint64_t position() const { return consommes - (fin - debut); }
 
   private:
     bool remplir();
@@ -39,6 +41,33 @@ class flux_fichier {
     std::uint64_t octets_fichier = 0, consommes = 0, lignes = 0, dernier_signal = 0;
     bool fini = false;
 };
+
+// A text file from a given byte on, in blocks of whole lines (of about 16 MiB; the last one
+// may lack its line end), for the readers that parse large texts on several cores.
+class blocs_de_lignes {
+  public:
+    // Throws erreur_conversion when the file cannot be opened.
+    blocs_de_lignes(const std::string &chemin, std::uint64_t debut, const suivi &avance);
+    ~blocs_de_lignes();
+    blocs_de_lignes(const blocs_de_lignes &) = delete;
+    blocs_de_lignes &operator=(const blocs_de_lignes &) = delete;
+
+    // The next block; false at the end of the file. The view stays valid until the next call.
+    // Throws erreur_conversion on a line longer than 64 MiB (`ligne` numbers the block's first).
+    bool bloc(std::string_view &texte, std::uint64_t ligne);
+    std::uint64_t taille() const { return octets_fichier; }
+
+  private:
+    std::FILE *f = nullptr;
+    suivi avance;
+    std::vector<char> tampon;
+    std::size_t garde = 0, reste = 0; // the start and length of the unfinished line kept
+    std::uint64_t octets_fichier = 0, lus = 0;
+    bool fini = false;
+};
+
+// Cuts a text of whole lines into at most n runs of whole lines, of about equal length.
+std::vector<std::string_view> couper_aux_lignes(std::string_view texte, unsigned n);
 
 // The words of a line, one at a time: spaces, tabs and form feeds separate them.
 std::string_view mot_suivant(std::string_view &reste);

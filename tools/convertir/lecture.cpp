@@ -2,10 +2,7 @@
 
 #include "erreur.h"
 #include "lecteurs.h"
-
-#include <open3d/geometry/PointCloud.h>
-#include <open3d/io/PointCloudIO.h>
-#include <open3d/utility/Logging.h>
+#include "lecture_nuages.h"
 
 #include <algorithm>
 #include <cctype>
@@ -53,103 +50,18 @@ void verifier_fichier(const std::string &chemin) {
         throw erreur_conversion("fichier vide : aucun point");
 }
 
-// Ôte les séquences de couleur du terminal et les fins de ligne d'un message.
-std::string nettoyer(const std::string &m) {
-    std::string r;
-    for (std::size_t i = 0; i < m.size(); ++i) {
-        if (m[i] == '\x1b') {
-            while (i < m.size() && !std::isalpha(static_cast<unsigned char>(m[i])))
-                ++i;
-            continue;
-        }
-        if (m[i] != '\n' && m[i] != '\r')
-            r += m[i];
-    }
-    // Les messages d'Open3D commencent par « [Open3D WARNING] ».
-    auto fin = r.find("] ");
-    if (r.rfind("[Open3D", 0) == 0 && fin != std::string::npos)
-        r.erase(0, fin + 2);
-    return r;
-}
-
-// Open3D reports its failures through its logger, and the PLY library it uses writes its own on
-// standard error. The logger's last message is kept; the library's first line is read back
-// when standard error is a file that can be read (the isolated reading keeps it in one), so
-// that the reason is one line instead of the library's chatter.
-class messages_lecture {
-  public:
-    messages_lecture() {
-        using namespace open3d::utility;
-        Logger::GetInstance().SetPrintFunction([this](const std::string &m) { open3d = m; });
-        SetVerbosityLevel(VerbosityLevel::Warning);
-        std::fflush(stderr);
-        struct stat etat;
-        if (fstat(2, &etat) == 0 && S_ISREG(etat.st_mode))
-            debut = lseek(2, 0, SEEK_CUR);
-    }
-    ~messages_lecture() { open3d::utility::Logger::GetInstance().ResetPrintFunction(); }
-    std::string raison(const std::string &format) {
-        std::string m = premiere_ligne_recueillie();
-        if (m.empty())
-            m = open3d;
-        m = nettoyer(m);
-        std::string r = "illisible au format " + format;
-        return m.empty() ? r : r + " (" + m + ")";
-    }
-
-  private:
-    std::string premiere_ligne_recueillie() {
-        if (debut < 0)
-            return "";
-        std::fflush(stderr);
-        char ligne[512];
-        ssize_t n = pread(2, ligne, sizeof ligne - 1, debut);
-        if (n <= 0)
-            return "";
-        std::string m(ligne, std::size_t(n));
-        m = m.substr(0, m.find('\n'));
-        if (m.rfind("RPly: ", 0) == 0)
-            m.erase(0, 6);
-        return m;
-    }
-
-    std::string open3d;
-    off_t debut = -1;
-};
-
 std::string majuscules(std::string e) {
     for (char &c : e)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     return e;
 }
 
-std::function<bool(double)> pour_cent(const suivi &avance) {
-    return [avance](double p) {
-        if (avance)
-            avance(p / 100);
-        return true;
-    };
-}
-
-void copier_points_mesures(const std::vector<Eigen::Vector3d> &source, objet_lu &objet) {
-    objet.sommets.reserve(source.size());
-    for (const Eigen::Vector3d &v : source)
-        ajouter_point(objet, v.x(), v.y(), v.z());
-}
-
-std::size_t lues_par_open3d = 0;
-
 objet_lu lire_nuage(const std::string &chemin, const std::string &format, const suivi &avance) {
-    ++lues_par_open3d;
-    messages_lecture messages;
-    open3d::geometry::PointCloud nuage;
-    open3d::io::ReadPointCloudOption options(pour_cent(avance));
-    options.format = format;
-    if (!open3d::io::ReadPointCloud(chemin, nuage, options))
-        throw erreur_conversion(messages.raison(majuscules(format)));
-    objet_lu objet;
-    copier_points_mesures(nuage.points_, objet);
-    return objet;
+    if (format == "pcd")
+        return lire_pcd(chemin, avance);
+    if (format == "pts")
+        return lire_pts(chemin, avance);
+    return lire_xyz(chemin, avance);
 }
 
 objet_lu lire_maillage(const std::string &chemin, const std::string &format, const suivi &avance) {
@@ -183,8 +95,8 @@ void ramener_pres_de_l_origine(objet_lu &objet) {
 
 } // namespace
 
-std::size_t lectures_open3d() {
-    return lues_par_open3d;
+std::uint64_t memoire_annoncee(const std::string &chemin) {
+    return extension(chemin) == "pcd" ? memoire_annoncee_pcd(chemin) : 0;
 }
 
 std::vector<std::string> fichiers_lus(const std::string &chemin) {

@@ -1,12 +1,13 @@
 #pragma once
-// Reads a cloud (PLY, PCD, XYZ, PTS) or a mesh (OBJ, STL, OFF, glTF, PLY with faces): OBJ, OFF,
-// STL and PLY with the tool's own readers, glTF through tinygltf, the other clouds through
-// Open3D. Throws erreur_conversion with the reason: a missing or unreadable file, an unknown
-// format, an empty object, a mesh without faces, a coordinate that is not finite.
+// Reads a cloud (PLY, PCD, XYZ, PTS) or a mesh (OBJ, STL, OFF, glTF, PLY with faces), every
+// format with the tool's own readers but glTF, read through tinygltf. Throws erreur_conversion with
+// the reason: a missing or unreadable file, an unknown format, an empty object, a mesh without
+// faces, a coordinate that is not finite.
 #include "geometrie.h"
 #include "progression.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ objet_lu lire_objet(const std::string &chemin, const suivi &avance = {});
 // may be overwritten by the output.
 std::vector<std::string> fichiers_lus(const std::string &chemin);
 
-// How many reads went through Open3D so far: the fuzz target leaves out the formats that do,
-// Open3D's readers being neither ours to mend nor built for the fuzzer.
-std::size_t lectures_open3d();
+// The memory a file's header announces for its reading beyond what its size says (a compressed
+// PCD's data once decompressed), bounded by what its bytes can hold; zero for most formats. The
+// reading's budget adds it.
+std::uint64_t memoire_annoncee(const std::string &chemin);

@@ -267,8 +267,9 @@ limites_lecture limites_pour(const entree_verifiee &entree) {
             contenu += contenu_reel(e);
     }
     // The readers hold the points twice at most, as doubles: eight times a binary file's content
-    // covers every format, and the floor Open3D's start.
+    // covers every format, and the floor the start.
     limites_lecture l{(512ull << 20) + 8 * contenu, 10 + double(contenu) / 2e6};
+    l.memoire += memoire_annoncee(entree.chemin); // a compressed PCD's data, decompressed
     // Shortened by the tests, which need a read to outlast its limit.
     if (const char *force = std::getenv("OBJET3D_LECTURE_SECONDES")) {
         char *fin = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
-// The reading of an untrusted file, kept apart from the converter. The readers (Open3D's among
-// them) are large and some crash, hang or swallow memory on malformed input: lire_objet runs in
-// a child process held to limits on memory and time. Whatever happens to the child, the
+// The reading of an untrusted file, kept apart from the converter. A reader that crashed, hung or
+// swallowed memory on malformed input would take the converter with it: lire_objet runs in a
+// child process held to limits on memory and time. Whatever happens to the child, the
 // converter ends with one line naming the reason.
 #include "geometrie.h"
 
