@@ -67,7 +67,7 @@ install: $(if $(EN_ROOT),,viewer)
 uninstall:
 	DESTDIR="$(DESTDIR)" bash scripts/installation.sh uninstall "$(PREFIX)"
 
-# Two packages: objet3d, and objet3d-convertir with the converter and its Open3D.
+# Two packages: objet3d, and objet3d-convertir with the converter.
 deb:
 	$(DEPS) visionneuse paquet outils
 	cmake -S . -B $(BUILD)-deb -DOBJET3D_TESTS=OFF -DOBJET3D_BENCH=OFF $(CMAKE_FLAGS)
@@ -78,7 +78,7 @@ deb:
 clean:
 	rm -rf $(BUILD) $(BUILD)-deb
 
-# The point-cloud converter alone (it needs Open3D: Debian's libopen3d-dev), and its benchmark.
+# The point-cloud converter alone (it needs libtinygltf-dev and liblzf-dev), and its benchmark.
 outils:
 	$(DEPS) visionneuse outils
 	$(CONFIGURE)
