@@ -1,4 +1,299 @@
-// The cloud readers on the bytes they are given.
+// The cloud readers (PCD, XYZ and its variants, PTS) on the bytes they are given: what each one
+// accepts, the points and the points without a return it counts, what it refuses and why, and
+// the same result whatever the number of threads that parse a large text.
+#include "erreur.h"
+#include "formes.h"
 #include "lecture.h"
 
+#include <lzf.h>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+const double nan_ = std::numeric_limits<double>::quiet_NaN();
+
+template <class T> void ajouter(std::string &s, T v) {
+    char o[sizeof v];
+    std::memcpy(o, &v, sizeof v);
+    s.append(o, sizeof v);
+}
+
+std::string entete_pcd(const std::string &champs, const std::string &tailles,
+                       const std::string &types, const std::string &comptes, int largeur,
+                       int hauteur, const std::string &donnees) {
+    return "# .PCD v0.7 - Point Cloud Data file format\nVERSION 0.7\nFIELDS " + champs + "\nSIZE " +
+           tailles + "\nTYPE " + types + "\nCOUNT " + comptes + "\nWIDTH " +
+           std::to_string(largeur) + "\nHEIGHT " + std::to_string(hauteur) +
+           "\nVIEWPOINT 0 0 0 1 0 0 0\nPOINTS " + std::to_string(largeur * hauteur) + "\nDATA " +
+           donnees + "\n";
+}
+
+// An organised scan of 4 x 3 whose points 2, 7 and 12 have no return: z = -x, y = 2 x.
+std::vector<sommet> scan_4x3() {
+    std::vector<sommet> p;
+    for (int i = 0; i < 12; ++i)
+        p.push_back(i % 5 == 1 ? sommet{nan_, nan_, nan_} : sommet{i + 0.5, 2 * i + 1.0, -i - 0.5});
+    return p;
+}
+
+// The fields intensity (U2), z (F8), normal (F4 x 3), y (I4), x (F4): not the usual order, each
+// field of another type and size.
+std::string pcd_binaire_melange() {
+    std::string t =
+        entete_pcd("intensity z normal y x", "2 8 4 4 4", "U F F I F", "1 1 3 1 1", 4, 3, "binary");
+    for (const sommet &p : scan_4x3()) {
+        ajouter(t, std::uint16_t(7));
+        ajouter(t, p[2]);
+        for (int k = 0; k < 3; ++k)
+            ajouter(t, 0.25f);
+        ajouter(t, std::isnan(p[1]) ? std::int32_t(0) : std::int32_t(p[1]));
+        ajouter(t, float(p[0]));
+    }
+    return t;
+}
+
+// The same scan as binary_compressed: the fields one after the other, compressed with LZF.
+std::string pcd_compresse(bool mentir_sur_la_taille, bool abimer) {
+    std::string t =
+        entete_pcd("x y z rgb", "4 4 4 4", "F F F U", "1 1 1 1", 4, 3, "binary_compressed");
+    std::string clair;
+    std::vector<sommet> p = scan_4x3();
+    for (int k = 0; k < 3; ++k)
+        for (const sommet &s : p)
+            ajouter(clair, float(s[std::size_t(k)]));
+    for (std::size_t i = 0; i < p.size(); ++i)
+        ajouter(clair, std::uint32_t(0xffffff));
+    std::string compresse(clair.size() * 2 + 16, '\0');
+    unsigned n = lzf_compress(clair.data(), unsigned(clair.size()), &compresse[0],
+                              unsigned(compresse.size()));
+    compresse.resize(n);
+    if (abimer)
+        compresse[0] = char(0xff); // a back reference before the data's start
+    ajouter(t, std::uint32_t(n));
+    ajouter(t, std::uint32_t(mentir_sur_la_taille ? 1u << 30 : clair.size()));
+    return t + compresse;
+}
+
+struct cas_lu {
+    const char *nom, *fichier;
+    std::function<std::string()> contenu;
+    std::size_t points, sans_mesure;
+    point dernier; // the last point read
+};
+
+objet_lu lire(const std::string &fichier, const std::string &contenu) {
+    std::string chemin = dossier_neuf("nuages") + "/" + fichier;
+    ecrire_texte(chemin, contenu);
+    return lire_objet(chemin);
+}
+
+TEST(nuages, chaque_lecteur_lit_ses_variantes) {
+    const cas_lu cas[] = {
+        {"XYZ, commas", "virgules.xyz", [] { return "1,2,3\n4.5,-5,6e1\n"; }, 2, 0, {4.5, -5, 60}},
+        {"XYZ, semicolons and tabs",
+         "points.xyz",
+         [] { return "1;2;3\n4\t5 ; 6\r\n"; },
+         2,
+         0,
+         {4, 5, 6}},
+        {"XYZ, a header of names and columns after z",
+         "entete.xyz",
+         [] { return "X Y Z R G B\n1 2 3 255 0 0\n7 8 9 0 255 0\n"; },
+         2,
+         0,
+         {7, 8, 9}},
+        {"XYZ, comments and blank lines",
+         "notes.xyz",
+         [] { return "//X,Y,Z\n# from a scanner\n\n1 2 3\n  \n+4 5 6\n"; },
+         2,
+         0,
+         {4, 5, 6}},
+        {"XYZN, normals read past",
+         "normales.xyzn",
+         [] { return "1 2 3 0 0 1\n4 5 6 0 1 0\n"; },
+         2,
+         0,
+         {4, 5, 6}},
+        {"XYZRGB, points without a return",
+         "couleurs.xyzrgb",
+         [] { return "1 2 3 9 9 9\nnan nan nan 0 0 0\n4 5 6 1 1 1\n"; },
+         2,
+         1,
+         {4, 5, 6}},
+        {"PTS without its count line",
+         "sans_compte.pts",
+         [] { return "1 2 3 -1200 10 20 30\n4 5 6 -1100 10 20 30\n7 8 9 -1000 1 2 3\n"; },
+         3,
+         0,
+         {7, 8, 9}},
+        {"PTS of two blocks",
+         "blocs.pts",
+         [] { return "2\n1 2 3 0 1 1 1\n4 5 6 0 1 1 1\n1\n7 8 9 0 1 1 1\n"; },
+         3,
+         0,
+         {7, 8, 9}},
+        {"PCD ascii, fields in another order with counts",
+         "texte.pcd",
+         [] {
+             std::string t = entete_pcd("rgb z normal y x", "4 4 4 4 4", "U F F F F", "1 1 3 1 1",
+                                        4, 3, "ascii");
+             for (const sommet &p : scan_4x3())
+                 t += "0 " + std::to_string(p[2]) + " 0 0 1 " + std::to_string(p[1]) + " " +
+                      std::to_string(p[0]) + "\n";
+             return t;
+         },
+         9,
+         3,
+         {10.5, 21, -10.5}},
+        {"PCD binary, mixed types and sizes",
+         "melange.pcd",
+         pcd_binaire_melange,
+         9,
+         3,
+         {10.5, 21, -10.5}},
+        {"PCD binary_compressed, an organised scan",
+         "compresse.pcd",
+         [] { return pcd_compresse(false, false); },
+         9,
+         3,
+         {10.5, 21, -10.5}},
+    };
+    for (const cas_lu &c : cas) {
+        SCOPED_TRACE(c.nom);
+        objet_lu o;
+        try {
+            o = lire(c.fichier, c.contenu());
+        } catch (const erreur_conversion &e) {
+            ADD_FAILURE() << "refused: " << e.what();
+            continue;
+        }
+        EXPECT_EQ(o.sommets.size(), c.points);
+        EXPECT_EQ(o.sans_mesure, c.sans_mesure);
+        EXPECT_FALSE(o.maillage);
+        ASSERT_FALSE(o.sommets.empty());
+        EXPECT_EQ(o.sommets.back().x, c.dernier.x);
+        EXPECT_EQ(o.sommets.back().y, c.dernier.y);
+        EXPECT_EQ(o.sommets.back().z, c.dernier.z);
+    }
+}
+
+struct cas_refus_nuage {
+    const char *nom, *fichier;
+    std::function<std::string()> contenu;
+    const char *raison;
+};
+
+TEST(nuages, chaque_lecteur_refuse_un_fichier_mal_forme_en_disant_pourquoi) {
+    const std::string pcd_trois = entete_pcd("x y z", "4 4 4", "F F F", "1 1 1", 3, 1, "ascii");
+    const cas_refus_nuage cas[] = {
+        {"XYZ, a word among the numbers", "mot.xyz", [] { return "1 2 3\n4 5 six\n"; },
+         "ligne 2 : nombre illisible (« six »)"},
+        {"XYZ, two values", "deux.xyz", [] { return "1 2 3\n4 5\n"; },
+         "ligne 2 : deux valeurs, il faut x, y et z"},
+        {"XYZ, names past the first line", "noms.xyz", [] { return "x y z\n1 2 3\nx y z\n"; },
+         "ligne 3 : nombre illisible (« x »)"},
+        {"XYZ, a NUL byte", "binaire.xyz", [] { return std::string("1 2 3\n4 5 6\n\0\0\0", 15); },
+         "ligne 3 : octet nul : ce n'est pas un texte"},
+        {"XYZ, infinite", "inf.xyz", [] { return "1 2 3\nnan 0 0\n1 inf 2\n"; },
+         "coordonnée non finie au point 3"},
+        {"PTS, one value that is no count", "compte.pts", [] { return "2.5\n1 2 3\n"; },
+         "ligne 1 : une seule valeur, il faut x, y et z"},
+        {"PCD, a count far beyond the bytes", "tronque.pcd",
+         [] { return entete_pcd("x y z", "4 4 4", "F F F", "1 1 1", 1000000, 1000, "binary"); },
+         "illisible au format PCD (fichier tronqué : 1000000000 points de 12 octets annoncés, 0 "
+         "octets de données)"},
+        {"PCD, a decompressed size that is not the points'", "taille.pcd",
+         [] { return pcd_compresse(true, false); },
+         "illisible au format PCD (1073741824 octets décompressés annoncés, il en faut 192)"},
+        {"PCD, damaged compressed data", "abime.pcd", [] { return pcd_compresse(false, true); },
+         "illisible au format PCD (données compressées corrompues)"},
+        {"PCD, POINTS not WIDTH x HEIGHT", "points.pcd",
+         [&] {
+             std::string t = pcd_trois;
+             t.replace(t.find("POINTS 3"), 8, "POINTS 4");
+             return t + "1 2 3\n4 5 6\n7 8 9\n";
+         },
+         "illisible au format PCD (POINTS 4 mais WIDTH × HEIGHT = 3)"},
+        {"PCD, no z", "sans_z.pcd",
+         [] { return entete_pcd("x y t", "4 4 4", "F F F", "1 1 1", 1, 1, "ascii") + "1 2 3\n"; },
+         "illisible au format PCD (pas de champ x, y et z)"},
+        {"PCD, a float of two bytes", "demi.pcd",
+         [] {
+             return entete_pcd("x y z", "4 4 2", "F F F", "1 1 1", 1, 1, "binary") + "1234567890";
+         },
+         "illisible au format PCD (champ z : type F de taille 2)"},
+        {"PCD, fewer lines than points", "court.pcd", [&] { return pcd_trois + "1 2 3\n4 5 6\n"; },
+         "illisible au format PCD (3 points annoncés, 2 lignes de points)"},
+        {"PCD, a short line", "ligne.pcd", [&] { return pcd_trois + "1 2 3\n4 5\n7 8 9\n"; },
+         "ligne 13 : 2 valeurs, il en faut 3"},
+        {"PCD, no DATA", "sans_donnees.pcd",
+         [] { return "VERSION 0.7\nFIELDS x y z\nSIZE 4 4 4\nTYPE F F F\n"; },
+         "illisible au format PCD (en-tête sans DATA)"},
+        {"PCD, an unknown encoding", "codage.pcd",
+         [&] {
+             std::string t = pcd_trois;
+             t.replace(t.find("ascii"), 5, "binary_lz4");
+             return t;
+         },
+         "illisible au format PCD (ligne 11 : DATA « binary_lz4 » inconnu)"},
+    };
+    for (const cas_refus_nuage &c : cas) {
+        SCOPED_TRACE(c.nom);
+        try {
+            lire(c.fichier, c.contenu());
+            ADD_FAILURE() << "accepted";
+        } catch (const erreur_conversion &e) {
+            EXPECT_STREQ(e.what(), c.raison);
+        }
+    }
+}
+
+// A text of several blocks of 16 MiB, each cut into runs that threads parse apart: the points,
+// their order, the points without a return and the line of the first fault are the same with
+// one thread and with several.
+TEST(nuages, un_grand_texte_se_lit_de_meme_quel_que_soit_le_nombre_de_fils) {
+    const int lignes = 1500000; // about 40 MB
+    std::string texte, faute;
+    texte.reserve(std::size_t(lignes) * 28);
+    for (int i = 0; i < lignes; ++i)
+        texte += i % 1000 == 999 ? "nan nan nan\n"
+                                 : std::to_string(i) + ".25 " + std::to_string(i % 977) + " -" +
+                                       std::to_string(i % 13) + ".5\n";
+    std::string dossier = dossier_neuf("nuages_fils");
+    ecrire_texte(dossier + "/grand.xyz", texte);
+    // The last line wrong: its number counts every line of every block and run before it.
+    ecrire_texte(dossier + "/faute.xyz", texte + "1 2 trois\n");
+    std::vector<point> premiers;
+    for (const char *fils : {"1", "2", "7"}) {
+        SCOPED_TRACE(std::string("threads: ") + fils);
+        setenv("OBJET3D_FILS", fils, 1);
+        objet_lu o = lire_objet(dossier + "/grand.xyz");
+        EXPECT_EQ(o.sans_mesure, std::size_t(lignes / 1000));
+        ASSERT_EQ(o.sommets.size(), std::size_t(lignes - lignes / 1000));
+        EXPECT_EQ(o.sommets[1234567].x, 1235802.25); // the 1235803rd line, past 1235 NaN lines
+        if (premiers.empty())
+            premiers = o.sommets;
+        EXPECT_TRUE(std::equal(
+            premiers.begin(), premiers.end(), o.sommets.begin(),
+            [](const point &a, const point &b) { return a.x == b.x && a.y == b.y && a.z == b.z; }));
+        try {
+            lire_objet(dossier + "/faute.xyz");
+            ADD_FAILURE() << "accepted";
+        } catch (const erreur_conversion &e) {
+            EXPECT_STREQ(e.what(), "ligne 1500001 : nombre illisible (« trois »)");
+        }
+    }
+    unsetenv("OBJET3D_FILS");
+}
+
+} // namespace
