@@ -43,6 +43,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     if (mkdtemp(&modele[0]) == nullptr)
         faute("no temporary folder");
     dossier = modele;
+    std::string liste;
+    for (const char *f : formats)
+        liste += std::string(" ") + f;
+    std::fprintf(stderr, "fuzz_lire_objet: formats fuzzed:%s\n", liste.c_str());
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // The cloud readers (PCD, XYZ and its variants, PTS) on the bytes they are given: what each one
 // accepts, the points and the points without a return it counts, what it refuses and why, and
 // the same result whatever the number of threads that parse a large text.
+#include "echantillonnage.h"
 #include "erreur.h"
 #include "formes.h"
 #include "lecture.h"
@@ -294,6 +295,101 @@ TEST(nuages, un_grand_texte_se_lit_de_meme_quel_que_soit_le_nombre_de_fils) {
         }
     }
     unsetenv("OBJET3D_FILS");
+}
+
+struct cas_reduction {
+    const char *nom;
+    std::function<std::vector<point>()> points;
+    const char *raison; // nullptr: 1065 points come out
+};
+
+// `fois` copies of the points of a grid of `cote` x `cote` cells of side `pas` from `o`, in a
+// row per cell (0 0 0 0 ... then 1 0 0 1 ...: no cloud comes sorted this way).
+std::vector<point> grappes(int distincts, int fois, double pas, point o) {
+    std::vector<point> p;
+    for (int i = 0; i < distincts; ++i)
+        for (int k = 0; k < fois; ++k)
+            p.push_back({o.x + pas * (i % 40), o.y + pas * (i / 40), o.z});
+    return p;
+}
+
+std::vector<point> sphere(int n, double r, point o) {
+    std::vector<point> p;
+    for (const sommet &s : sphere_fibonacci(n, r))
+        p.push_back({o.x + s[0], o.y + s[1], o.z + s[2]});
+    return p;
+}
+
+// The thinning of a cloud to a car's 1065 points, past the 34,080 points below which it picks
+// among all the points: the count it gives when it refuses is the true one however small the
+// voxels must get, and a stray point far from the rest, which would shrink the rest to a dot, is
+// refused rather than converted into a car of a few repeated points.
+TEST(nuages, la_reduction_compte_juste_et_refuse_les_points_isoles) {
+    const cas_reduction cas[] = {
+        {"1,000 distinct points written 40 times",
+         [] {
+             return grappes(1000, 40, 1, {0, 0, 0});
+         },
+         "1000 points distincts seulement, il en faut 1065 (aucun point n'est répété)"},
+        {"500 distinct points 1e-7 apart written 71 times",
+         [] {
+             return grappes(500, 71, 1e-7, {3, 4, 5});
+         },
+         "500 points distincts seulement, il en faut 1065 (aucun point n'est répété)"},
+        {"a stray point 10^6 from a 3000-point cloud",
+         [] {
+             std::vector<point> p = sphere(3000, 1, {0, 0, 0});
+             p.push_back({1e6, 0, 0});
+             return p;
+         },
+         "1 point isolé, à plus de 100 fois la taille du reste de l'objet, le réduirait à un "
+         "point : ôtez-le de la source"},
+        {"a scan in map coordinates and two 0 0 0 markers",
+         [] {
+             std::vector<point> p = sphere(100000, 50, {500000, 5000000, 100});
+             p.insert(p.begin() + 5000, point{0, 0, 0});
+             p.push_back({0, 0, 0});
+             return p;
+         },
+         "2 points isolés, à plus de 100 fois la taille du reste de l'objet, le réduiraient à un "
+         "point : ôtez-les de la source"},
+        {"a scan in map coordinates",
+         [] {
+             return sphere(100000, 50, {500000, 5000000, 100});
+         },
+         nullptr},
+        {"40,001 distinct points",
+         [] {
+             return grappes(40001, 1, 0.5, {0, 0, 0});
+         },
+         nullptr},
+    };
+    for (const cas_reduction &c : cas) {
+        SCOPED_TRACE(c.nom);
+        try {
+            std::vector<point> r = reduire_nuage(c.points(), 1065);
+            EXPECT_EQ(c.raison, nullptr) << "converted";
+            EXPECT_EQ(r.size(), 1065u);
+        } catch (const erreur_conversion &e) {
+            EXPECT_STREQ(e.what(), c.raison ? c.raison : "(converted)");
+        }
+    }
+}
+
+// Two clusters of 1,100 distinct points 1e-7 apart, 40 copies of each, a unit apart: voxels
+// small enough to part the points number more than 2^21 along an axis, and none of them may fold
+// into another: each cluster keeps a fair share of the points.
+TEST(nuages, des_voxels_minuscules_ne_se_confondent_pas) {
+    std::vector<point> p = grappes(1100, 40, 1e-7, {0, 0, 0}),
+                       b = grappes(1100, 40, 1e-7, {1, 1, 0});
+    p.insert(p.end(), b.begin(), b.end());
+    std::vector<point> r = reduire_nuage(p, 1065);
+    ASSERT_EQ(r.size(), 1065u);
+    std::size_t dans_b = 0;
+    for (const point &q : r)
+        dans_b += q.x > 0.5;
+    EXPECT_GT(dans_b, 1065u / 4);
+    EXPECT_LT(dans_b, 1065u * 3 / 4);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "generateur.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -48,7 +49,21 @@ struct representant {
     std::size_t i;
     bool avant(const representant &r) const { return d < r.d || (d == r.d && i < r.i); }
 };
-using table_voxels = std::unordered_map<std::uint64_t, representant>;
+// A voxel by its three cell numbers along the axes, each of 64 bits: however small the side, no
+// two voxels share a key (a key packing them into fewer bits would fold distant cells into one).
+struct cle_voxel {
+    std::uint64_t x, y, z;
+    bool operator==(const cle_voxel &c) const { return x == c.x && y == c.y && z == c.z; }
+};
+struct hachage_voxel {
+    std::size_t operator()(const cle_voxel &c) const {
+        std::uint64_t h = c.x * 0x9e3779b97f4a7c15ull;
+        h ^= (h >> 29) ^ c.y * 0xbf58476d1ce4e5b9ull;
+        h ^= (h >> 31) ^ c.z * 0x94d049bb133111ebull;
+        return std::size_t(h ^ (h >> 32));
+    }
+};
+using table_voxels = std::unordered_map<cle_voxel, representant, hachage_voxel>;
 
 const std::uint64_t cases_par_axe = 1u << 21;
 
@@ -85,9 +100,10 @@ std::uint64_t cle_hilbert(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
     return cle;
 }
 
+// The cell along one axis; the side is never below 2^-56 of the box's extent, so that k fits.
 std::uint64_t case_voxel(double v, double bas, double cote) {
     double k = std::floor((v - bas) / cote);
-    return k < 0 ? 0 : k >= double(cases_par_axe - 1) ? cases_par_axe - 1 : std::uint64_t(k);
+    return k < 0 ? 0 : k >= 0x1p63 ? std::uint64_t(1) << 63 : std::uint64_t(k);
 }
 
 void remplir(const std::vector<point> &points, std::size_t debut, std::size_t fin, point bas,
@@ -99,7 +115,7 @@ void remplir(const std::vector<point> &points, std::size_t debut, std::size_t fi
         point centre{bas.x + (double(kx) + 0.5) * cote, bas.y + (double(ky) + 0.5) * cote,
                      bas.z + (double(kz) + 0.5) * cote};
         representant r{distance2(p, centre), i};
-        auto [place, nouveau] = table.try_emplace((kx << 42) | (ky << 21) | kz, r);
+        auto [place, nouveau] = table.try_emplace(cle_voxel{kx, ky, kz}, r);
         if (!nouveau && r.avant(place->second))
             place->second = r;
         if (avance && (i - debut) % 65536 == 0)
@@ -109,11 +125,11 @@ void remplir(const std::vector<point> &points, std::size_t debut, std::size_t fi
 
 // The number of occupied voxels, by sorting the keys: faster than a table for a sample.
 std::size_t voxels_occupes(const std::vector<point> &points, point bas, double cote) {
-    std::vector<std::uint64_t> cles;
+    std::vector<std::array<std::uint64_t, 3>> cles;
     cles.reserve(points.size());
     for (const point &p : points)
-        cles.push_back(case_voxel(p.x, bas.x, cote) << 42 | case_voxel(p.y, bas.y, cote) << 21 |
-                       case_voxel(p.z, bas.z, cote));
+        cles.push_back({case_voxel(p.x, bas.x, cote), case_voxel(p.y, bas.y, cote),
+                        case_voxel(p.z, bas.z, cote)});
     std::sort(cles.begin(), cles.end());
     return std::size_t(std::unique(cles.begin(), cles.end()) - cles.begin());
 }
@@ -125,6 +141,64 @@ std::vector<point> choisir(const std::vector<point> &points,
     for (std::size_t i : indices)
         choisis.push_back(points[i]);
     return choisis;
+}
+
+// How many points differ from one another, by sorting their indices.
+std::size_t distincts(const std::vector<point> &points) {
+    std::vector<std::uint32_t> ordre(points.size());
+    for (std::size_t i = 0; i < ordre.size(); ++i)
+        ordre[i] = std::uint32_t(i);
+    auto avant = [&](std::uint32_t a, std::uint32_t b) {
+        const point &p = points[a], &q = points[b];
+        return p.x < q.x || (p.x == q.x && (p.y < q.y || (p.y == q.y && p.z < q.z)));
+    };
+    std::sort(ordre.begin(), ordre.end(), avant);
+    std::size_t d = ordre.empty() ? 0 : 1;
+    for (std::size_t i = 1; i < ordre.size(); ++i)
+        d += avant(ordre[i - 1], ordre[i]);
+    return d;
+}
+
+// The box holding all but the farthest 1 % of a fixed-step sample on each side of each axis:
+// where the object is, whatever a few stray points say.
+void boite_du_gros(const std::vector<point> &points, point &bas, point &haut) {
+    const std::size_t m = std::min<std::size_t>(points.size(), 65536);
+    std::vector<double> v(m);
+    double *b[3] = {&bas.x, &bas.y, &bas.z}, *h[3] = {&haut.x, &haut.y, &haut.z};
+    for (int a = 0; a < 3; ++a) {
+        for (std::size_t i = 0; i < m; ++i) {
+            const point &p = points[i * points.size() / m];
+            v[i] = a == 0 ? p.x : a == 1 ? p.y : p.z;
+        }
+        std::sort(v.begin(), v.end());
+        *b[a] = v[(m - 1) / 100];
+        *h[a] = v[m - 1 - (m - 1) / 100];
+    }
+}
+
+// A point farther from the rest than 100 times the rest's size would shrink the rest to a dot
+// of the car (the scale is set by the whole extent): the conversion is refused, saying which
+// points to take out, rather than writing a car of a few repeated points.
+void refuser_points_isoles(const std::vector<point> &points) {
+    if (points.size() < 100)
+        return;
+    point bas, haut;
+    boite_du_gros(points, bas, haut);
+    const double taille = std::max({haut.x - bas.x, haut.y - bas.y, haut.z - bas.z});
+    if (!(taille > 0))
+        return;
+    const double loin = 100 * taille;
+    std::size_t isoles = 0;
+    for (const point &p : points)
+        isoles += p.x < bas.x - loin || p.x > haut.x + loin || p.y < bas.y - loin ||
+                  p.y > haut.y + loin || p.z < bas.z - loin || p.z > haut.z + loin;
+    if (isoles == 1)
+        throw erreur_conversion("1 point isolé, à plus de 100 fois la taille du reste de l'objet, "
+                                "le réduirait à un point : ôtez-le de la source");
+    if (isoles > 1)
+        throw erreur_conversion(std::to_string(isoles) +
+                                " points isolés, à plus de 100 fois la taille du reste de "
+                                "l'objet, le réduiraient à un point : ôtez-les de la source");
 }
 
 } // namespace
@@ -353,6 +427,7 @@ std::vector<point> plus_eloignes(const std::vector<point> &points, std::size_t n
 
 std::vector<point> reduire_nuage(const std::vector<point> &points, std::size_t n,
                                  const suivi &avance) {
+    refuser_points_isoles(points);
     // Enough voxels for the farthest-point choice to have a choice, few enough to stay fast.
     const std::size_t voulus = 16 * n;
     if (points.size() <= 2 * voulus)
@@ -379,16 +454,22 @@ std::vector<point> reduire_nuage(const std::vector<point> &points, std::size_t n
             grand = cote;
     }
 
+    // Too few voxels: refused with the true count when the cloud has too few distinct points;
+    // else the side shrinks, by halves then faster, until the voxels part enough of them.
     double cote = grand;
     std::vector<std::size_t> gardes = grille_voxels(points, cote, avance);
-    for (int essai = 0; essai < 10 && gardes.size() < n; ++essai) {
-        cote /= 2;
+    if (gardes.size() < n) {
+        std::size_t d = distincts(points);
+        if (d < n)
+            throw erreur_conversion(std::to_string(d) + " points distincts seulement, il en faut " +
+                                    std::to_string(n) + " (aucun point n'est répété)");
+    }
+    for (int essai = 0; gardes.size() < n && cote > diagonale * 0x1p-52; ++essai) {
+        cote /= essai < 10 ? 2 : 64;
         gardes = grille_voxels(points, cote, avance);
     }
     if (gardes.size() < n)
-        throw erreur_conversion(std::to_string(gardes.size()) +
-                                " points distincts seulement, il en faut " + std::to_string(n) +
-                                " (aucun point n'est répété)");
+        return plus_eloignes(points, n, avance); // points a few ulps apart: rare and small
     std::vector<point> representants = choisir(points, gardes);
     // The sample fills fewer voxels than the whole cloud: the representatives, few by now, are
     // grouped again until about the wanted number is left.
