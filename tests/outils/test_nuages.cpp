@@ -1,10 +1,12 @@
 // The cloud readers (PCD, XYZ and its variants, PTS) on the bytes they are given: what each one
 // accepts, the points and the points without a return it counts, what it refuses and why, and
 // the same result whatever the number of threads that parse a large text.
+#include "conversion.h"
 #include "echantillonnage.h"
 #include "erreur.h"
 #include "formes.h"
 #include "lecture.h"
+#include "lecture_isolee.h"
 
 #include <lzf.h>
 
@@ -390,6 +392,44 @@ TEST(nuages, des_voxels_minuscules_ne_se_confondent_pas) {
         dans_b += q.x > 0.5;
     EXPECT_GT(dans_b, 1065u / 4);
     EXPECT_LT(dans_b, 1065u * 3 / 4);
+}
+
+// An organised scan of 5000 x 4000 points, 40 % without a return, compressed over 20 times:
+// the reading's budget, set from the file's size alone, would be far below its 320 MB of
+// decompressed data and 12 million points; it is set from the header's counts.
+TEST(nuages, un_pcd_compresse_a_le_budget_de_ce_que_son_en_tete_annonce) {
+    const int largeur = 5000, hauteur = 4000, n = largeur * hauteur;
+    std::string clair;
+    clair.reserve(std::size_t(n) * 16);
+    for (int axe = 0; axe < 3; ++axe)
+        for (int i = 0; i < n; ++i) {
+            int c = i % largeur, r = i / largeur;
+            float v = r % 5 < 2  ? NAN
+                      : axe == 0 ? float(c / 50)
+                      : axe == 1 ? float(r) * 0.01f
+                                 : 0.0f;
+            ajouter(clair, v);
+        }
+    clair.append(std::size_t(n) * 4, '\x7f');
+    std::string compresse(clair.size() / 20, '\0');
+    unsigned taille = lzf_compress(clair.data(), unsigned(clair.size()), &compresse[0],
+                                   unsigned(compresse.size()));
+    ASSERT_GT(taille, 0u);
+    compresse.resize(taille);
+    std::string t = entete_pcd("x y z rgb", "4 4 4 4", "F F F U", "1 1 1 1", largeur, hauteur,
+                               "binary_compressed");
+    ajouter(t, std::uint32_t(taille));
+    ajouter(t, std::uint32_t(clair.size()));
+    clair = {};
+    std::string chemin = dossier_neuf("nuages_budget") + "/scan.pcd";
+    ecrire_texte(chemin, t + compresse);
+
+    entree_verifiee entree = verifier_entree(chemin);
+    points_lus lus = lire_objet_isole(entree, limites_pour(entree), false, [](objet_lu &o) {
+        return points_de_l_objet(o, 1065, false);
+    });
+    EXPECT_EQ(lus.points.size(), 1065u);
+    EXPECT_EQ(lus.sans_mesure, std::size_t(n) * 2 / 5);
 }
 
 } // namespace
