@@ -24,7 +24,8 @@
 
 namespace {
 
-const char *const candidats[] = {"ply", "pcd", "xyz", "pts", "obj", "stl", "off", "gltf", "glb"};
+const char *const candidats[] = {"ply", "pcd",  "xyz", "pts", "obj", "stl",
+                                 "off", "gltf", "glb", "las", "laz"};
 const char *const lignes_open3d[] = {"xyz"};
 
 std::string dossier;

@@ -21,7 +21,7 @@
 
 namespace {
 
-const char *const formats_nuage[] = {"pcd", "xyz", "xyzn", "xyzrgb", "pts"};
+const char *const formats_nuage[] = {"pcd", "xyz", "xyzn", "xyzrgb", "pts", "las", "laz"};
 const char *const formats_maillage[] = {"obj", "stl", "off", "gltf", "glb"};
 
 std::string extension(const std::string &chemin) {
@@ -140,6 +140,8 @@ void copier_points_mesures(const std::vector<Eigen::Vector3d> &source, objet_lu 
 std::size_t lues_par_open3d = 0;
 
 objet_lu lire_nuage(const std::string &chemin, const std::string &format, const suivi &avance) {
+    if (format == "las" || format == "laz")
+        return lire_las(chemin, avance);
     ++lues_par_open3d;
     messages_lecture messages;
     open3d::geometry::PointCloud nuage;
@@ -201,7 +203,7 @@ objet_lu lire_objet(const std::string &chemin, const suivi &avance) {
     if (!nuage && !maillage)
         throw erreur_conversion((e.empty() ? std::string("format inconnu (pas d'extension)")
                                            : "format inconnu (." + e + ")") +
-                                " : ply, pcd, xyz, pts, obj, stl, off, gltf ou glb");
+                                " : ply, pcd, xyz, pts, las, obj, stl, off, gltf ou glb");
     verifier_fichier(chemin);
 
     objet_lu objet;
