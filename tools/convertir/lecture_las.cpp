@@ -91,7 +91,8 @@ entete_las lire_entete(flux_fichier &f) {
     const unsigned majeure = o[24], mineure = o[25];
     if (majeure != 1 || mineure > 4)
         throw erreur_conversion(illisible("version " + std::to_string(majeure) + "." +
-                                          std::to_string(mineure) + " inconnue (1.0 à 1.4)"));
+                                          std::to_string(mineure) +
+                                          " inconnue : lues de 1.0 à 1.4"));
     const std::size_t minimum = mineure >= 4 ? entete_1_4 : mineure == 3 ? entete_1_3 : entete_1_0;
     if (f.lire(o + entete_1_0, minimum - entete_1_0) != minimum - entete_1_0)
         throw erreur_conversion(illisible("fichier tronqué dans l'en-tête"));
@@ -121,7 +122,7 @@ entete_las lire_entete(flux_fichier &f) {
     e.format = format;
     if (e.format >= std::size(taille_format))
         throw erreur_conversion(
-            illisible("format de points " + std::to_string(e.format) + " inconnu (0 à 10)"));
+            illisible("format de points " + std::to_string(e.format) + " inconnu : lus de 0 à 10"));
     if (e.taille_point < taille_format[e.format])
         throw erreur_conversion(illisible(
             "points de " + std::to_string(e.taille_point) + " octets, moins que les " +
