@@ -210,6 +210,54 @@ BENCHMARK_CAPTURE(isolation, xyz_texte_2_coeurs, std::string("xyz"))
     ->Iterations(3);
 BENCHMARK(reduction)->Apply(tailles);
 
+// LAS: the same scans as an airborne survey leaves them, point format 3 (GPS time and colours,
+// 34 bytes a point) on a millimetre grid in a survey frame's coordinates, read alone.
+std::string fichier_las(std::size_t n) {
+    static std::map<std::size_t, std::string> faits;
+    if (faits.count(n))
+        return faits[n];
+    std::string nom = dossier() + "/scan" + std::to_string(n) + ".las";
+    auto poser = [](unsigned char *o, std::uint64_t v, int octets) {
+        for (int i = 0; i < octets; ++i)
+            o[i] = static_cast<unsigned char>(v >> (8 * i));
+    };
+    unsigned char entete[227] = {'L', 'A', 'S', 'F'};
+    entete[24] = 1;
+    entete[25] = 2;
+    poser(entete + 94, sizeof entete, 2);
+    poser(entete + 96, sizeof entete, 4);
+    entete[104] = 3;
+    poser(entete + 105, 34, 2);
+    poser(entete + 107, n, 4);
+    const double echelle = 0.001, decalage[3] = {4200000, 5300000, 100};
+    for (int a = 0; a < 3; ++a) {
+        std::memcpy(entete + 131 + 8 * a, &echelle, 8);
+        std::memcpy(entete + 155 + 8 * a, &decalage[a], 8);
+    }
+    std::FILE *f = std::fopen(nom.c_str(), "wb");
+    std::fwrite(entete, sizeof entete, 1, f);
+    unsigned char r[34] = {};
+    for (const point &q : scan(n)) {
+        poser(r, std::uint32_t(std::int32_t(std::lround(q.x * 1000))), 4);
+        poser(r + 4, std::uint32_t(std::int32_t(std::lround(q.y * 1000))), 4);
+        poser(r + 8, std::uint32_t(std::int32_t(std::lround(q.z * 1000))), 4);
+        std::fwrite(r, sizeof r, 1, f);
+    }
+    std::fclose(f);
+    return faits[n] = nom;
+}
+
+void lecture_las(benchmark::State &etat) {
+    std::size_t n = std::size_t(etat.range(0));
+    std::string entree = fichier_las(n);
+    for (auto _ : etat)
+        benchmark::DoNotOptimize(lire_objet(entree).sommets.data());
+    etat.counters["points/s"] =
+        benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(lecture_las)->Apply(tailles);
+
 } // namespace
 
 int main(int argc, char **argv) {

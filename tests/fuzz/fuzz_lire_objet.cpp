@@ -17,8 +17,8 @@
 
 namespace {
 
-const char *const formats[] = {"ply", "pcd", "xyz", "xyzn", "xyzrgb", "pts",
-                               "obj", "stl", "off", "gltf", "glb"};
+const char *const formats[] = {"ply", "pcd", "xyz",  "xyzn", "xyzrgb", "pts", "obj",
+                               "stl", "off", "gltf", "glb",  "las",    "laz"};
 
 std::string dossier;
 

@@ -14,6 +14,7 @@ objet_lu lire_off(const std::string &chemin, const suivi &avance);
 objet_lu lire_stl(const std::string &chemin, const suivi &avance);
 objet_lu lire_gltf(const std::string &chemin, const suivi &avance);
 objet_lu lire_ply(const std::string &chemin, const suivi &avance); // a cloud when faceless
+objet_lu lire_las(const std::string &chemin, const suivi &avance); // refuses LAZ
 
 // The files a glTF text names by "uri" (its buffers and images) that exist beside it: the
 // reading opens them too.

@@ -18,7 +18,7 @@
 
 namespace {
 
-const char *const formats_nuage[] = {"pcd", "xyz", "xyzn", "xyzrgb", "pts"};
+const char *const formats_nuage[] = {"pcd", "xyz", "xyzn", "xyzrgb", "pts", "las", "laz"};
 const char *const formats_maillage[] = {"obj", "stl", "off", "gltf", "glb"};
 
 std::string extension(const std::string &chemin) {
@@ -57,6 +57,8 @@ std::string majuscules(std::string e) {
 }
 
 objet_lu lire_nuage(const std::string &chemin, const std::string &format, const suivi &avance) {
+    if (format == "las" || format == "laz")
+        return lire_las(chemin, avance);
     if (format == "pcd")
         return lire_pcd(chemin, avance);
     if (format == "pts")
@@ -113,7 +115,7 @@ objet_lu lire_objet(const std::string &chemin, const suivi &avance) {
     if (!nuage && !maillage)
         throw erreur_conversion((e.empty() ? std::string("format inconnu (pas d'extension)")
                                            : "format inconnu (." + e + ")") +
-                                " : ply, pcd, xyz, pts, obj, stl, off, gltf ou glb");
+                                " : ply, pcd, xyz, pts, las, obj, stl, off, gltf ou glb");
     verifier_fichier(chemin);
 
     objet_lu objet;

@@ -71,7 +71,7 @@ axe_haut haut_par_defaut(const std::string &chemin) {
     for (char &c : e)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     return e == ".stl" || e == ".pcd" || e == ".xyz" || e == ".xyzn" || e == ".xyzrgb" ||
-                   e == ".pts"
+                   e == ".pts" || e == ".las"
                ? axe_haut::z
                : axe_haut::y;
 }
