@@ -4,6 +4,7 @@
 #include "lecture.h"
 #include "progression.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -108,12 +109,41 @@ std::string secondes_texte(double s) {
     return t;
 }
 
+// A reason is one line for a person to read: one that quotes a huge piece of the file (a whole
+// data URI) is cut, on a character's boundary, its closing parenthesis kept.
+std::string abrege(std::string message) {
+    const std::size_t plus_long = 1000;
+    if (message.size() <= plus_long)
+        return message;
+    const bool parenthese = message.back() == ')';
+    std::size_t fin = plus_long;
+    while (fin > 0 && (static_cast<unsigned char>(message[fin]) & 0xc0) == 0x80)
+        --fin;
+    message.resize(fin);
+    return message + (parenthese ? " […])" : " […]");
+}
+
+// The memory the machine can still give (MemAvailable), 0 when it does not say.
+std::uint64_t memoire_disponible() {
+    std::ifstream f("/proc/meminfo");
+    std::string ligne;
+    while (std::getline(f, ligne))
+        if (ligne.rfind("MemAvailable:", 0) == 0)
+            return std::strtoull(ligne.c_str() + 13, nullptr, 10) * 1024;
+    return 0;
+}
+
 using travail_sur_objet = std::function<std::vector<point>(objet_lu &)>;
 
 [[noreturn]] void enfant(const entree_verifiee &entree, const limites_lecture &limites,
                          int resultat, int erreurs, bool barre, const travail_sur_objet &travail) {
-    for (int s : {SIGINT, SIGTERM, SIGHUP})
-        std::signal(s, SIG_DFL);
+    // Interrupted, the child ends as the converter does; a signal ignored when the converter
+    // started (nohup) stays ignored.
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction a;
+        if (sigaction(s, nullptr, &a) == 0 && a.sa_handler != SIG_IGN)
+            std::signal(s, SIG_DFL);
+    }
     // The bar's copy of the terminal is taken before standard error goes to the keeping file.
     progression lecture("lecture", barre);
     if (erreurs >= 0)
@@ -169,6 +199,7 @@ using travail_sur_objet = std::function<std::vector<point>(objet_lu &)>;
     }
     lecture.finir();
     if (!message.empty()) {
+        message = abrege(message);
         e.refus = 1;
         e.message = message.size();
         bool envoye = ecrire_tout(resultat, &e, sizeof e) &&
@@ -269,6 +300,10 @@ limites_lecture limites_pour(const entree_verifiee &entree) {
     // The readers hold the points twice at most, as doubles: eight times a binary file's content
     // covers every format, and the floor Open3D's start.
     limites_lecture l{(512ull << 20) + 8 * contenu, 10 + double(contenu) / 2e6};
+    // Never more than the machine has: past it, the reading would push the rest into swap.
+    const std::uint64_t disponible = memoire_disponible();
+    if (disponible > 0)
+        l.memoire = std::min(l.memoire, disponible);
     // Shortened by the tests, which need a read to outlast its limit.
     if (const char *force = std::getenv("OBJET3D_LECTURE_SECONDES")) {
         char *fin = nullptr;
