@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -293,6 +294,40 @@ TEST(lecteurs, un_polygone_concave_penche_garde_son_aire) {
     objet_lu o = lire_objet(d + "/L.obj");
     EXPECT_EQ(o.faces.size(), 4u);
     EXPECT_NEAR(aire_totale(o), 3, 1e-12);
+}
+
+// A comb of `dents` teeth 1 wide and 10 high, 1 apart, on a spine 1 high, as one face of 4
+// corners a tooth, tilted as the L above: it has n - 2 triangles, none outside its outline, so
+// that they add up to its area exactly, whatever its size. The fan that a budget of steps once
+// fell back to spilled into the gaps.
+TEST(lecteurs, un_peigne_concave_de_toute_taille_garde_son_aire) {
+    const double u[3] = {2.0 / 3, 2.0 / 3, 1.0 / 3}, v[3] = {-2.0 / 3, 1.0 / 3, 2.0 / 3};
+    for (int dents : {70, 25000}) {
+        SCOPED_TRACE(dents);
+        std::vector<std::array<double, 2>> c = {{0, 0}, {2.0 * dents - 1, 0}};
+        for (int k = dents - 1; k >= 0; --k) {
+            c.push_back({2.0 * k + 1, 11});
+            c.push_back({2.0 * k, 11});
+            if (k > 0) {
+                c.push_back({2.0 * k, 1});
+                c.push_back({2.0 * k - 1, 1});
+            }
+        }
+        std::string t, f = "f";
+        for (std::size_t i = 0; i < c.size(); ++i) {
+            char l[128];
+            std::snprintf(l, sizeof l, "v %.17g %.17g %.17g\n", c[i][0] * u[0] + c[i][1] * v[0],
+                          c[i][0] * u[1] + c[i][1] * v[1], c[i][0] * u[2] + c[i][1] * v[2]);
+            t += l;
+            f += " " + std::to_string(i + 1);
+        }
+        std::string d = dossier_neuf("peigne");
+        ecrire_texte(d + "/peigne.obj", t + f + "\n");
+        objet_lu o = lire_objet(d + "/peigne.obj");
+        EXPECT_EQ(o.faces.size(), c.size() - 2);
+        const double aire = 10.0 * dents + (2.0 * dents - 1);
+        EXPECT_NEAR(aire_totale(o), aire, 1e-9 * aire);
+    }
 }
 
 struct cas_refus {
