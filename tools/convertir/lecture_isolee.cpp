@@ -52,15 +52,20 @@ std::uint64_t contenu_reel(const struct stat &e) {
     return e.st_blocks > 0 && blocs < taille ? blocs : taille;
 }
 
+// A field of /proc in kB ("VmData:   1234 kB"), in bytes; 0 when it is not there.
+std::uint64_t champ_proc(const char *fichier, const std::string &cle) {
+    std::ifstream f(fichier);
+    std::string ligne;
+    while (std::getline(f, ligne))
+        if (ligne.rfind(cle, 0) == 0)
+            return std::strtoull(ligne.c_str() + cle.size(), nullptr, 10) * 1024;
+    return 0;
+}
+
 // The data the process holds now (VmData), which the child's limit comes on top of: a build
 // with AddressSanitizer holds terabytes of shadow there before reading anything.
 std::uint64_t donnees_actuelles() {
-    std::ifstream f("/proc/self/status");
-    std::string ligne;
-    while (std::getline(f, ligne))
-        if (ligne.rfind("VmData:", 0) == 0)
-            return std::strtoull(ligne.c_str() + 7, nullptr, 10) * 1024;
-    return 0;
+    return champ_proc("/proc/self/status", "VmData:");
 }
 
 unsigned coeurs_permis() {
@@ -125,12 +130,7 @@ std::string abrege(std::string message) {
 
 // The memory the machine can still give (MemAvailable), 0 when it does not say.
 std::uint64_t memoire_disponible() {
-    std::ifstream f("/proc/meminfo");
-    std::string ligne;
-    while (std::getline(f, ligne))
-        if (ligne.rfind("MemAvailable:", 0) == 0)
-            return std::strtoull(ligne.c_str() + 13, nullptr, 10) * 1024;
-    return 0;
+    return champ_proc("/proc/meminfo", "MemAvailable:");
 }
 
 using travail_sur_objet = std::function<std::vector<point>(objet_lu &)>;
