@@ -325,11 +325,14 @@ points_lus lire_objet_isole(const entree_verifiee &entree, const limites_lecture
     std::fflush(stderr);
     auto fin = horloge::now() + std::chrono::duration_cast<horloge::duration>(
                                     std::chrono::duration<double>(limites.secondes));
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
         close(tube[0]);
-        // Killed with us should we go first (interrupted, say).
+        // Killed with us should we go first (interrupted, say), even before this line.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(1);
         enfant(entree, limites, tube[1], erreurs, barre, travail);
     }
     close(tube[1]);
