@@ -5,6 +5,7 @@
 #include "erreur.h"
 #include "formes.h"
 #include "lecture.h"
+#include "lecture_isolee.h"
 #include "mesures.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <linux/magic.h>
 #include <sys/resource.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -554,6 +558,45 @@ TEST(lecteurs, un_fichier_creux_de_2_gio_ne_coute_pas_de_memoire) {
         EXPECT_LT(pic, 256 * 1024) << "kB more at the peak";
         std::filesystem::remove(chemin);
     }
+}
+
+// A file whose real content would give the reading more memory than the machine has available
+// gets what is available, no more. Its blocks are allocated without being written (fallocate),
+// an eighth of the available memory and 512 MiB, which the budget counts eight times; on a file
+// system that cannot do so cheaply (tmpfs would take the memory itself), it is skipped.
+TEST(lecteurs, la_lecture_n_a_jamais_plus_que_la_memoire_disponible) {
+    std::string d = dossier_neuf("disponible");
+    struct statfs fs;
+    ASSERT_EQ(statfs(d.c_str(), &fs), 0);
+    if (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC)
+        GTEST_SKIP() << d << " is in memory";
+    auto disponible = [] {
+        std::FILE *f = std::fopen("/proc/meminfo", "r");
+        char ligne[256];
+        unsigned long long ko = 0;
+        while (f != nullptr && std::fgets(ligne, sizeof ligne, f))
+            if (std::sscanf(ligne, "MemAvailable: %llu kB", &ko) == 1)
+                break;
+        if (f != nullptr)
+            std::fclose(f);
+        return std::uint64_t(ko) * 1024;
+    };
+    const std::string chemin = d + "/plein.ply";
+    int fd = open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::uint64_t taille = disponible() / 8 + (std::uint64_t(512) << 20);
+    const bool alloue = fallocate(fd, 0, 0, off_t(taille)) == 0;
+    close(fd);
+    if (!alloue) {
+        std::filesystem::remove(chemin);
+        GTEST_SKIP() << "no fallocate of " << (taille >> 20) << " MiB here";
+    }
+    const limites_lecture l = limites_pour(verifier_entree(chemin));
+    const std::uint64_t apres = disponible();
+    std::filesystem::remove(chemin);
+    // The machine's figure moves with the rest of it: a margin of a sixteenth, where the budget
+    // without the bound would be 4.5 GiB over.
+    EXPECT_LE(l.memoire, apres + apres / 16) << (l.memoire >> 20) << " MiB";
 }
 
 // One mesh (a unit box) used by two nodes under a root that doubles everything: one child moved
