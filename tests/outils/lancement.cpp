@@ -3,7 +3,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -32,7 +34,8 @@ std::string contenu(int fd) {
 } // namespace
 
 programme_lance demarrer(const std::string &programme, const std::vector<std::string> &arguments,
-                         const std::string &dossier, const variables &env) {
+                         const std::string &dossier, const variables &env,
+                         const std::vector<int> &ignores) {
     programme_lance p{-1, fichier_anonyme(), fichier_anonyme()};
     p.pid = fork();
     if (p.pid == 0) {
@@ -45,6 +48,8 @@ programme_lance demarrer(const std::string &programme, const std::vector<std::st
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         for (const auto &[nom, valeur] : env)
             setenv(nom.c_str(), valeur.c_str(), 1);
+        for (int signal : ignores)
+            std::signal(signal, SIG_IGN);
         std::vector<char *> argv{const_cast<char *>(programme.c_str())};
         for (const std::string &a : arguments)
             argv.push_back(const_cast<char *>(a.c_str()));
@@ -82,4 +87,57 @@ fin_programme attendre(const programme_lance &p, double secondes) {
 fin_programme lancer(const std::string &programme, const std::vector<std::string> &arguments,
                      const std::string &dossier, double secondes, const variables &env) {
     return attendre(demarrer(programme, arguments, dossier, env), secondes);
+}
+
+namespace {
+
+// The state letter and the parent of a process, from /proc/PID/stat (the name between
+// parentheses may hold spaces: the fields are read after its closing one).
+bool etat_de(pid_t pid, char &etat, pid_t &parent) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string ligne;
+    if (!std::getline(f, ligne))
+        return false;
+    std::size_t fin = ligne.rfind(')');
+    if (fin == std::string::npos || fin + 4 >= ligne.size())
+        return false;
+    etat = ligne[fin + 2];
+    parent = pid_t(std::strtol(ligne.c_str() + fin + 4, nullptr, 10));
+    return true;
+}
+
+} // namespace
+
+std::vector<pid_t> enfants_de(pid_t parent) {
+    std::vector<pid_t> enfants;
+    DIR *proc = opendir("/proc");
+    if (proc == nullptr)
+        return enfants;
+    while (dirent *e = readdir(proc)) {
+        char *fin = nullptr;
+        long pid = std::strtol(e->d_name, &fin, 10);
+        char etat;
+        pid_t pere;
+        if (pid > 0 && *fin == '\0' && etat_de(pid_t(pid), etat, pere) && pere == parent)
+            enfants.push_back(pid_t(pid));
+    }
+    closedir(proc);
+    return enfants;
+}
+
+pid_t attendre_un_enfant(pid_t parent, double secondes) {
+    auto limite = std::chrono::steady_clock::now() + std::chrono::duration<double>(secondes);
+    do {
+        std::vector<pid_t> enfants = enfants_de(parent);
+        if (!enfants.empty())
+            return enfants.front();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    } while (std::chrono::steady_clock::now() < limite);
+    return -1;
+}
+
+bool encore_en_vie(pid_t pid) {
+    char etat;
+    pid_t parent;
+    return etat_de(pid, etat, parent) && etat != 'Z' && etat != 'X';
 }

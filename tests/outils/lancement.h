@@ -24,9 +24,18 @@ struct programme_lance {
 };
 
 // Starts `programme arguments...` in `dossier` with SDL's dummy video driver, standard input
-// closed and the variables `env` set on top of ours.
+// closed, the variables `env` set on top of ours and the signals `ignores` ignored (as nohup or
+// a shell's background job leave them).
 programme_lance demarrer(const std::string &programme, const std::vector<std::string> &arguments,
-                         const std::string &dossier, const variables &env = {});
+                         const std::string &dossier, const variables &env = {},
+                         const std::vector<int> &ignores = {});
+
+// The processes whose parent is `parent`, from /proc.
+std::vector<pid_t> enfants_de(pid_t parent);
+// The first child of `parent` to appear within `secondes`, -1 if none did.
+pid_t attendre_un_enfant(pid_t parent, double secondes);
+// Whether `pid` runs still: a zombie, dead and not yet reaped, does not.
+bool encore_en_vie(pid_t pid);
 
 // Waits for it to end, and kills it after `secondes` if it is still running.
 fin_programme attendre(const programme_lance &p, double secondes = 60);

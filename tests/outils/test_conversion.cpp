@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -97,10 +99,18 @@ TEST(conversion, une_surface_de_boite_est_tiree_selon_l_aire_dans_chaque_format)
         {"boite.stl", format_maillage::stl}, {"boite_binaire.stl", format_maillage::stl_binaire},
         {"boite.ply", format_maillage::ply}, {"boite.gltf", format_maillage::gltf}};
     std::string dossier = dossier_neuf("formats_maillage");
+    std::string premiers;
     for (const cas_maillage &c : cas) {
         SCOPED_TRACE(c.fichier);
         ecrire_maillage(dossier + "/" + c.fichier, boite(1, 1, 1, 8), c.format);
-        std::vector<sommet> points = converti(dossier, {c.fichier, "voiture1.txt"});
+        std::string octets;
+        // The same up axis for all; the box's corners are exact in every format, single
+        // precision included.
+        std::vector<sommet> points =
+            converti(dossier, {"--haut", "y", c.fichier, "voiture1.txt"}, &octets);
+        if (premiers.empty())
+            premiers = octets;
+        EXPECT_TRUE(octets == premiers) << "the bytes differ from " << cas[0].fichier << "'s";
         ASSERT_EQ(points.size(), 1065u);
         int sur_la_face_decoupee = 0;
         for (const sommet &p : points) {
@@ -112,6 +122,8 @@ TEST(conversion, une_surface_de_boite_est_tiree_selon_l_aire_dans_chaque_format)
         std::vector<double> voisins = plus_proches_voisins(points);
         EXPECT_GT(minimum(voisins), 0.6 * moyenne(voisins));
     }
+    // The points drawn on the surface, pinned as a cloud's are.
+    EXPECT_EQ(fnv1a(premiers), 0x9faf240d4ae14c17ull) << std::hex << fnv1a(premiers);
 }
 
 // 300,000 points spread over a sphere and as many crowded on the cap z > 0.8 r, a tenth of its
@@ -267,16 +279,28 @@ TEST(conversion, l_axe_haut_par_defaut_suit_le_format) {
             EXPECT_NEAR(e.haut[k], c.attendue.haut[k], 0.011) << "axis " << k;
         }
     }
-    // The scans' formats: z up.
+    // The scans' formats: z up; the XYZ of normals or of colours too (their three numbers
+    // after the point's are read past).
     std::vector<sommet> coins;
     for (const sommet &s : boite(1, 2, 4, 40).sommets)
         coins.push_back(s);
-    for (const char *f : {"boite.xyz", "boite.pts", "boite.pcd"}) {
+    auto six_nombres = [&coins](const std::string &chemin) {
+        std::string t;
+        for (const sommet &p : coins)
+            t += std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) +
+                 " 0 0 1\n";
+        ecrire_texte(chemin, t);
+    };
+    const std::pair<const char *, std::function<void(const std::string &)>> scans[] = {
+        {"boite.xyz", [&](const std::string &c) { ecrire_nuage(c, coins, format_nuage::xyz); }},
+        {"boite.pts", [&](const std::string &c) { ecrire_nuage(c, coins, format_nuage::pts); }},
+        {"boite.pcd", [&](const std::string &c) { ecrire_nuage(c, coins, format_nuage::pcd); }},
+        {"boite.xyzn", six_nombres},
+        {"boite.xyzrgb", six_nombres},
+    };
+    for (const auto &[f, ecrire] : scans) {
         SCOPED_TRACE(f);
-        format_nuage format = f[6] == 'x'                  ? format_nuage::xyz
-                              : f[6] == 'p' && f[7] == 't' ? format_nuage::pts
-                                                           : format_nuage::pcd;
-        ecrire_nuage(dossier + "/" + f, coins, format);
+        ecrire(dossier + "/" + f);
         etendue e = boite_englobante(converti(dossier, {"--sans-centrage", f, "v.txt"}));
         for (int k = 0; k < 3; ++k) {
             EXPECT_NEAR(e.bas[k], z_haut.bas[k], 0.011) << "axis " << k;

@@ -5,17 +5,23 @@
 #include "erreur.h"
 #include "formes.h"
 #include "lecture.h"
+#include "lecture_isolee.h"
 #include "mesures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <linux/magic.h>
 #include <sys/resource.h>
+#include <sys/vfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -156,6 +162,64 @@ TEST(lecteurs, chaque_format_lit_ses_faces_de_toute_taille) {
              return t;
          },
          4, 2, 4},
+        // A text's last line without its newline is read: each reader's last statement.
+        {"OBJ last face without a final newline", "sans_fin.obj",
+         [] { return std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3"); }, 3, 1, 0.5},
+        {"OFF last face without a final newline", "sans_fin.off",
+         [] { return std::string("OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2"); }, 3, 1, 0.5},
+        {"STL text ending on its loop without a final newline", "sans_fin.stl",
+         [] {
+             return std::string("solid x\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\n"
+                                "vertex 1 0 0\nvertex 0 1 0\nendloop");
+         },
+         3, 1, 0.5},
+        {"PLY text last face without a final newline", "sans_fin.ply",
+         [] {
+             return std::string("ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\n"
+                                "property float y\nproperty float z\nelement face 1\n"
+                                "property list uchar int vertex_indices\nend_header\n0 0 0\n"
+                                "1 0 0\n0 1 0\n3 0 1 2");
+         },
+         3, 1, 0.5},
+        // The second "vertex" element is read past: its 2 entries are no vertices, and the
+        // face's index 3 names the first element's fourth.
+        {"PLY of two elements named vertex", "deux_vertex.ply",
+         [] {
+             return std::string("ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\n"
+                                "property float y\nproperty float z\nelement vertex 2\n"
+                                "property float x\nproperty float y\nproperty float z\n"
+                                "element face 1\nproperty list uchar int vertex_indices\n"
+                                "end_header\n0 0 0\n2 0 0\n2 2 0\n0 2 0\n9 9 9\n8 8 8\n"
+                                "4 0 1 2 3\n");
+         },
+         4, 2, 4},
+        // Nothing to read for an element without property, however many it counts: reading
+        // them one by one would take centuries.
+        {"PLY element without property and a huge count", "vide.ply",
+         [] {
+             return std::string("ply\nformat binary_little_endian 1.0\n"
+                                "element rien 9000000000000000000\nelement vertex 3\n"
+                                "property double x\nproperty double y\nproperty double z\n"
+                                "element face 1\nproperty list uchar int vertex_indices\n"
+                                "end_header\n") +
+                    [] {
+                        std::string t;
+                        const double c[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+                        t.append(reinterpret_cast<const char *>(c), sizeof c);
+                        const unsigned char n = 3;
+                        const std::int32_t i[3] = {0, 1, 2};
+                        t.append(reinterpret_cast<const char *>(&n), 1);
+                        t.append(reinterpret_cast<const char *>(i), sizeof i);
+                        return t;
+                    }();
+         },
+         3, 1, 0.5},
+        {"STL binary padded after its facets, its header starting with solid", "rembourre.stl",
+         [] {
+             std::string t = binaire(boite(1, 2, 3), format_maillage::stl_binaire);
+             return t.replace(0, 5, "solid") + std::string(7, '\0');
+         },
+         36, 12, 22},
         {"glTF triangles", "boite.gltf",
          [] { return binaire(boite(1, 2, 3), format_maillage::gltf); }, 24, 12, 22},
     };
@@ -179,6 +243,44 @@ TEST(lecteurs, chaque_format_lit_ses_faces_de_toute_taille) {
     }
 }
 
+struct cas_nuage_texte {
+    const char *fichier, *contenu;
+    std::size_t points;
+};
+
+// A text cloud's last line without its newline is a point; vertices without faces, in OFF as in
+// PLY, are a cloud.
+TEST(lecteurs, un_nuage_texte_garde_son_dernier_point) {
+    const cas_nuage_texte cas[] = {
+        {"sans_fin.xyz", "0 0 0\n1 0 0\n0 1 0\n0 0 1", 4},
+        {"sans_fin.pts", "4\n0 0 0\n1 0 0\n0 1 0\n0 0 1", 4},
+        {"sans_fin.pcd",
+         "# .PCD v0.7\nVERSION 0.7\nFIELDS x y z\nSIZE 4 4 4\nTYPE F F F\nCOUNT 1 1 1\n"
+         "WIDTH 4\nHEIGHT 1\nVIEWPOINT 0 0 0 1 0 0 0\nPOINTS 4\nDATA ascii\n0 0 0\n1 0 0\n"
+         "0 1 0\n0 0 1",
+         4},
+        {"sommets.off", "OFF\n4 0 0\n0 0 0\n1 0 0\n0 1 0\n0 0 1", 4},
+        {"sommets.ply",
+         "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
+         "property float z\nend_header\n0 0 0\n1 0 0\n0 1 0\n0 0 1",
+         4},
+    };
+    for (const cas_nuage_texte &c : cas) {
+        SCOPED_TRACE(c.fichier);
+        std::string chemin = dossier_neuf("nuage_texte") + "/" + c.fichier;
+        ecrire_texte(chemin, c.contenu);
+        objet_lu o;
+        try {
+            o = lire_objet(chemin);
+        } catch (const erreur_conversion &e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        EXPECT_FALSE(o.maillage);
+        EXPECT_EQ(o.sommets.size(), c.points);
+    }
+}
+
 // The tilted L keeps the area of the flat one: the ear clipping works in the face's own plane.
 TEST(lecteurs, un_polygone_concave_penche_garde_son_aire) {
     std::string d = dossier_neuf("penche");
@@ -196,6 +298,40 @@ TEST(lecteurs, un_polygone_concave_penche_garde_son_aire) {
     objet_lu o = lire_objet(d + "/L.obj");
     EXPECT_EQ(o.faces.size(), 4u);
     EXPECT_NEAR(aire_totale(o), 3, 1e-12);
+}
+
+// A comb of `dents` teeth 1 wide and 10 high, 1 apart, on a spine 1 high, as one face of 4
+// corners a tooth, tilted as the L above: it has n - 2 triangles, none outside its outline, so
+// that they add up to its area exactly, whatever its size. The fan that a budget of steps once
+// fell back to spilled into the gaps.
+TEST(lecteurs, un_peigne_concave_de_toute_taille_garde_son_aire) {
+    const double u[3] = {2.0 / 3, 2.0 / 3, 1.0 / 3}, v[3] = {-2.0 / 3, 1.0 / 3, 2.0 / 3};
+    for (int dents : {70, 25000}) {
+        SCOPED_TRACE(dents);
+        std::vector<std::array<double, 2>> c = {{0, 0}, {2.0 * dents - 1, 0}};
+        for (int k = dents - 1; k >= 0; --k) {
+            c.push_back({2.0 * k + 1, 11});
+            c.push_back({2.0 * k, 11});
+            if (k > 0) {
+                c.push_back({2.0 * k, 1});
+                c.push_back({2.0 * k - 1, 1});
+            }
+        }
+        std::string t, f = "f";
+        for (std::size_t i = 0; i < c.size(); ++i) {
+            char l[128];
+            std::snprintf(l, sizeof l, "v %.17g %.17g %.17g\n", c[i][0] * u[0] + c[i][1] * v[0],
+                          c[i][0] * u[1] + c[i][1] * v[1], c[i][0] * u[2] + c[i][1] * v[2]);
+            t += l;
+            f += " " + std::to_string(i + 1);
+        }
+        std::string d = dossier_neuf("peigne");
+        ecrire_texte(d + "/peigne.obj", t + f + "\n");
+        objet_lu o = lire_objet(d + "/peigne.obj");
+        EXPECT_EQ(o.faces.size(), c.size() - 2);
+        const double aire = 10.0 * dents + (2.0 * dents - 1);
+        EXPECT_NEAR(aire_totale(o), aire, 1e-9 * aire);
+    }
 }
 
 struct cas_refus {
@@ -229,9 +365,17 @@ TEST(lecteurs, chaque_lecteur_refuse_un_fichier_mal_forme_en_disant_pourquoi) {
     const cas_refus cas[] = {
         {"OBJ index past the last vertex", "a.obj", [&] { return trois + "f 1 2 9\n"; },
          "la face 1 désigne le sommet 9, qui n'existe pas"},
+        {"OBJ index just past the last vertex, in a triangle", "a1.obj",
+         [&] { return trois + "f 1 2 4\n"; }, "la face 1 désigne le sommet 4, qui n'existe pas"},
+        {"OBJ index just past the last vertex, in a quad", "a2.obj",
+         [&] { return trois + "f 1 2 3\nf 1 4 3 2\n"; },
+         "la face 2 désigne le sommet 4, qui n'existe pas"},
         {"OBJ relative index before the first vertex", "b.obj",
          [&] { return trois + "f -1 -2 -4\n"; },
-         "ligne 4 : la face 1 désigne le sommet 0, qui n'existe pas"},
+         "ligne 4 : la face 1 désigne le sommet -4 sur 3 définis avant elle"},
+        {"OBJ relative index of the smallest 64-bit integer", "b2.obj",
+         [&] { return trois + "f 1 2 -9223372036854775808\n"; },
+         "ligne 4 : la face 1 désigne le sommet -9223372036854775808 sur 3 définis avant elle"},
         {"OBJ index zero", "c.obj", [&] { return trois + "f 0 1 2\n"; },
          "ligne 4 : indice de sommet illisible (« 0 »)"},
         {"OBJ index not a number", "d.obj", [&] { return trois + "f 1 2 x/1\n"; },
@@ -254,6 +398,12 @@ TEST(lecteurs, chaque_lecteur_refuse_un_fichier_mal_forme_en_disant_pourquoi) {
         {"OFF index past the last vertex (a former crash)", "a.off",
          [] { return std::string("OFF\n4 1 0\n0 0 0\n1 0 0\n0 1 0\n1 1 1\n4 0 1 2 99999999\n"); },
          "ligne 7 : la face 1 désigne le sommet 100000000, qui n'existe pas"},
+        {"OFF index just past the last vertex, in a triangle", "a1.off",
+         [] { return std::string("OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 3\n"); },
+         "ligne 6 : la face 1 désigne le sommet 4, qui n'existe pas"},
+        {"OFF index just past the last vertex, in a quad", "a2.off",
+         [] { return std::string("OFF\n4 1 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 4 2 3\n"); },
+         "ligne 7 : la face 1 désigne le sommet 5, qui n'existe pas"},
         {"OFF negative index", "b.off",
          [] { return std::string("OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 -1\n"); },
          "ligne 6 : indice de sommet négatif (-1)"},
@@ -281,6 +431,11 @@ TEST(lecteurs, chaque_lecteur_refuse_un_fichier_mal_forme_en_disant_pourquoi) {
         {"PLY index past the last vertex (a former crash)", "a.ply",
          [] { return ply_carre + "4 0 1 2 99999999\n"; },
          "la face 1 désigne le sommet 100000000, qui n'existe pas"},
+        {"PLY index just past the last vertex, in a triangle", "a1.ply",
+         [] { return ply_carre + "3 0 1 4\n"; }, "la face 1 désigne le sommet 5, qui n'existe pas"},
+        {"PLY index just past the last vertex, in a quad", "a2.ply",
+         [] { return ply_carre + "4 0 4 2 3\n"; },
+         "la face 1 désigne le sommet 5, qui n'existe pas"},
         {"PLY negative index", "b.ply", [] { return ply_carre + "3 0 1 -1\n"; },
          "face 1 : indice de sommet négatif (-1)"},
         {"PLY face of two corners", "c.ply", [] { return ply_carre + "2 0 1\n"; },
@@ -340,6 +495,39 @@ TEST(lecteurs, chaque_lecteur_refuse_un_fichier_mal_forme_en_disant_pourquoi) {
         refuse(c);
 }
 
+// How far the resident memory rises above where it stood while `chemin` is read and refused,
+// in kB, or -1 when the reading ends otherwise. Each reading runs in a process of its own: a
+// peak is the highest mark of a whole process, so that within one a reading would be seen only
+// where it rose above every earlier one.
+long pic_de_lecture_ko(const std::string &chemin) {
+    int tube[2];
+    if (pipe(tube) != 0)
+        return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(tube[0]);
+        rusage avant, apres;
+        getrusage(RUSAGE_SELF, &avant);
+        long pic = -1;
+        try {
+            lire_objet(chemin);
+        } catch (const erreur_conversion &) {
+            getrusage(RUSAGE_SELF, &apres);
+            pic = apres.ru_maxrss - avant.ru_maxrss;
+        }
+        ssize_t n = write(tube[1], &pic, sizeof pic);
+        _exit(n == sizeof pic ? 0 : 1);
+    }
+    close(tube[1]);
+    long pic = -1;
+    if (read(tube[0], &pic, sizeof pic) != sizeof pic)
+        pic = -1;
+    close(tube[0]);
+    int etat;
+    waitpid(pid, &etat, 0);
+    return pic;
+}
+
 // A file whose header announces much, and whose bytes are a hole of 2 GiB: no reader allocates
 // for what the header says or reads the hole into memory.
 TEST(lecteurs, un_fichier_creux_de_2_gio_ne_coute_pas_de_memoire) {
@@ -365,13 +553,50 @@ TEST(lecteurs, un_fichier_creux_de_2_gio_ne_coute_pas_de_memoire) {
         std::string chemin = d + "/" + c.fichier;
         ecrire_texte(chemin, c.entete);
         ASSERT_EQ(truncate(chemin.c_str(), off_t(c.taille)), 0);
-        rusage avant, apres;
-        getrusage(RUSAGE_SELF, &avant);
-        EXPECT_THROW(lire_objet(chemin), erreur_conversion);
-        getrusage(RUSAGE_SELF, &apres);
-        EXPECT_LT(apres.ru_maxrss - avant.ru_maxrss, 256 * 1024) << "kB more at the peak";
+        long pic = pic_de_lecture_ko(chemin);
+        EXPECT_GE(pic, 0) << "not refused";
+        EXPECT_LT(pic, 256 * 1024) << "kB more at the peak";
         std::filesystem::remove(chemin);
     }
+}
+
+// A file whose real content would give the reading more memory than the machine has available
+// gets what is available, no more. Its blocks are allocated without being written (fallocate),
+// an eighth of the available memory and 512 MiB, which the budget counts eight times; on a file
+// system that cannot do so cheaply (tmpfs would take the memory itself), it is skipped.
+TEST(lecteurs, la_lecture_n_a_jamais_plus_que_la_memoire_disponible) {
+    std::string d = dossier_neuf("disponible");
+    struct statfs fs;
+    ASSERT_EQ(statfs(d.c_str(), &fs), 0);
+    if (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC)
+        GTEST_SKIP() << d << " is in memory";
+    auto disponible = [] {
+        std::FILE *f = std::fopen("/proc/meminfo", "r");
+        char ligne[256];
+        unsigned long long ko = 0;
+        while (f != nullptr && std::fgets(ligne, sizeof ligne, f))
+            if (std::sscanf(ligne, "MemAvailable: %llu kB", &ko) == 1)
+                break;
+        if (f != nullptr)
+            std::fclose(f);
+        return std::uint64_t(ko) * 1024;
+    };
+    const std::string chemin = d + "/plein.ply";
+    int fd = open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::uint64_t taille = disponible() / 8 + (std::uint64_t(512) << 20);
+    const bool alloue = fallocate(fd, 0, 0, off_t(taille)) == 0;
+    close(fd);
+    if (!alloue) {
+        std::filesystem::remove(chemin);
+        GTEST_SKIP() << "no fallocate of " << (taille >> 20) << " MiB here";
+    }
+    const limites_lecture l = limites_pour(verifier_entree(chemin));
+    const std::uint64_t apres = disponible();
+    std::filesystem::remove(chemin);
+    // The machine's figure moves with the rest of it: a margin of a sixteenth, where the budget
+    // without the bound would be 4.5 GiB over.
+    EXPECT_LE(l.memoire, apres + apres / 16) << (l.memoire >> 20) << " MiB";
 }
 
 // One mesh (a unit box) used by two nodes under a root that doubles everything: one child moved

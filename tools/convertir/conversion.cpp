@@ -9,6 +9,8 @@
 std::vector<point> points_de_l_objet(objet_lu &objet, std::size_t n, bool barre) {
     std::vector<point> points;
     if (objet.maillage) {
+        // A triangle's area is a product of two sides, the surface a sum of them.
+        verifier_etendue(objet.sommets, double(objet.faces.size()) + 4);
         progression surface("surface", barre);
         points = echantillonner_surface(objet.sommets, objet.faces, n,
                                         [&](double f) { surface.avancer(f); });

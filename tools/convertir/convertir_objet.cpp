@@ -26,30 +26,38 @@ namespace {
 // The usage, after "usage : " and the name the tool was called by (objet3d-convertir once
 // installed, convertir_objet in the build folder).
 const char *const usage =
-    " [--modele 1|2] [--haut x|y|z] [--taille UNITES] [--sans-centrage] "
+    " [--modele 1|2] [--haut x|y|z] [--taille UNITES] [--sans-centrage] [--] "
     "ENTREE [SORTIE]\n"
     "  --modele 1  1065 points, pour voiture1.txt (par défaut) ; 2 : 883 points, voiture2.txt\n"
     "  --haut y    l'axe vertical de la source : par défaut z pour STL, PCD, XYZ et PTS, y sinon\n"
-    "  --taille 250  la plus grande dimension, en unités d'écran\n"
+    "  --taille 250  la plus grande dimension, en unités d'écran (au plus 100000)\n"
     "  --sans-centrage  garde l'origine de la source au lieu de centrer l'objet\n"
+    "  --help, --version  affiche cette aide ou la version\n"
     "  sans SORTIE : voiture1.txt ou voiture2.txt dans $XDG_DATA_HOME/objet3d\n"
     "                (~/.local/share/objet3d par défaut)\n";
 
 struct commande {
     std::string entree, sortie;
     int modele = 1;
-    bool aide = false;
+    bool aide = false, version = false;
     options_placement placement;
 };
 
 bool lire_commande(int argc, char **argv, commande &c) {
     std::vector<std::string> fichiers;
-    bool haut_donne = false;
+    bool haut_donne = false, options = true;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool valeur = i + 1 < argc;
-        if (a == "--help" || a == "-h") {
+        if (!options || a.size() < 2 || a[0] != '-') {
+            fichiers.push_back(a);
+        } else if (a == "--") {
+            options = false;
+        } else if (a == "--help" || a == "-h") {
             c.aide = true;
+            return true;
+        } else if (a == "--version") {
+            c.version = true;
             return true;
         } else if (a == "--modele" && valeur) {
             std::string m = argv[++i];
@@ -75,10 +83,8 @@ bool lire_commande(int argc, char **argv, commande &c) {
             c.placement.taille = t;
         } else if (a == "--sans-centrage") {
             c.placement.centrer = false;
-        } else if (a.size() > 1 && a[0] == '-') {
-            return false;
         } else {
-            fichiers.push_back(a);
+            return false;
         }
     }
     if (fichiers.empty() || fichiers.size() > 2)
@@ -105,18 +111,6 @@ std::string dossier_donnees() {
     if (maison == nullptr || maison[0] == '\0')
         throw erreur_conversion("ni XDG_DATA_HOME ni HOME : donnez le fichier de sortie");
     return std::string(maison) + "/.local/share/objet3d";
-}
-
-// Every missing folder of `dossier`, made 0755.
-void creer_dossiers(const std::string &dossier) {
-    for (std::size_t barre = dossier.find('/', 1);; barre = dossier.find('/', barre + 1)) {
-        std::string partie = dossier.substr(0, barre);
-        if (mkdir(partie.c_str(), 0755) != 0 && errno != EEXIST)
-            throw erreur_conversion("impossible de créer le dossier " + partie + " (" +
-                                    std::strerror(errno) + ")");
-        if (barre == std::string::npos)
-            return;
-    }
 }
 
 // The output may be none of the files the reading opens, by whatever path or hard link.
@@ -148,11 +142,44 @@ points_lus points_voiture(const commande &c, const entree_verifiee &entree) {
     return lus;
 }
 
+// Control bytes from a file's name or content are shown escaped, so that none reaches the
+// terminal (ESC, BEL) and a refusal stays one line: C0 and DEL as \n, \t or \xHH, the C1
+// controls (U+0080 to U+009F) as \u0080 to \u009f. The rest, accents included, is as given.
+std::string lisible(const std::string &texte) {
+    std::string r;
+    char code[8];
+    for (std::size_t i = 0; i < texte.size(); ++i) {
+        unsigned char o = static_cast<unsigned char>(texte[i]);
+        unsigned char suivant = i + 1 < texte.size() ? static_cast<unsigned char>(texte[i + 1]) : 0;
+        if (o == '\n') {
+            r += "\\n";
+        } else if (o == '\t') {
+            r += "\\t";
+        } else if (o < 0x20 || o == 0x7f) {
+            std::snprintf(code, sizeof code, "\\x%02x", o);
+            r += code;
+        } else if (o == 0xc2 && suivant >= 0x80 && suivant <= 0x9f) {
+            std::snprintf(code, sizeof code, "\\u%04x", suivant);
+            r += code;
+            ++i;
+        } else {
+            r += char(o);
+        }
+    }
+    return r;
+}
+
+// One line on standard error: the file, then what became of it.
+void dire(const std::string &fichier, const std::string &raison) {
+    std::fprintf(stderr, "%s : %s\n", lisible(fichier).c_str(), lisible(raison).c_str());
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     commande c;
-    const std::string nom = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "";
+    const std::string nom =
+        lisible(argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "");
     if (!lire_commande(argc, argv, c)) {
         std::fprintf(stderr, "usage : %s%s", nom.c_str(), usage);
         return 2;
@@ -161,49 +188,51 @@ int main(int argc, char **argv) {
         std::printf("usage : %s%s", nom.c_str(), usage);
         return 0;
     }
+    if (c.version) {
+        std::printf("objet3d-convertir %s\n", OBJET3D_VERSION);
+        return 0;
+    }
     entree_verifiee entree;
     try {
         entree = verifier_entree(c.entree);
     } catch (const erreur_conversion &e) {
-        std::fprintf(stderr, "%s : %s\n", c.entree.c_str(), e.what());
+        dire(c.entree, e.what());
         return 1;
     }
-    bool dans_les_donnees = c.sortie.empty();
+    // Without an output, the data folder, made only when the car is written.
+    const bool dans_les_donnees = c.sortie.empty();
     if (dans_les_donnees) {
         try {
-            std::string dossier = dossier_donnees();
-            creer_dossiers(dossier);
-            c.sortie = dossier + (c.modele == 1 ? "/voiture1.txt" : "/voiture2.txt");
+            c.sortie = dossier_donnees() + (c.modele == 1 ? "/voiture1.txt" : "/voiture2.txt");
         } catch (const erreur_conversion &e) {
-            std::fprintf(stderr, "%s : %s\n", c.entree.c_str(), e.what());
+            dire(c.entree, e.what());
             return 1;
         }
     }
     std::size_t sans_mesure = 0;
     try {
         refuser_si_entree(entree, c.sortie);
-        sortie_reservee sortie(c.sortie);
+        const sortie_reservee sortie(c.sortie, dans_les_donnees);
         std::string texte;
         try {
             points_lus lus = points_voiture(c, entree);
             sans_mesure = lus.sans_mesure;
             texte = texte_voiture(lus.points);
         } catch (const erreur_conversion &e) {
-            std::fprintf(stderr, "%s : %s\n", c.entree.c_str(), e.what());
+            dire(c.entree, e.what());
             return 1;
         } catch (const std::bad_alloc &) {
-            std::fprintf(stderr, "%s : mémoire insuffisante\n", c.entree.c_str());
+            dire(c.entree, "mémoire insuffisante");
             return 1;
         }
         sortie.ecrire(texte);
     } catch (const erreur_conversion &e) {
-        std::fprintf(stderr, "%s : %s\n", c.sortie.c_str(), e.what());
+        dire(c.sortie, e.what());
         return 1;
     }
     if (sans_mesure)
-        std::fprintf(stderr, "%s : %zu points sans mesure (NaN) écartés\n", c.entree.c_str(),
-                     sans_mesure);
+        dire(c.entree, std::to_string(sans_mesure) + " points sans mesure (NaN) écartés");
     if (dans_les_donnees)
-        std::fprintf(stderr, "écrit dans %s\n", c.sortie.c_str());
+        std::fprintf(stderr, "écrit dans %s\n", lisible(c.sortie).c_str());
     return 0;
 }

@@ -6,29 +6,30 @@
 #include <vector>
 
 // The file's text, the points sorted by x, then y, then z: the file reads along the object, and
-// the same cloud always gives the same bytes whatever order it came in.
+// the same cloud always gives the same bytes whatever order it came in. Throws
+// erreur_conversion when two points fall on the same line once rounded: the viewer would draw
+// fewer points than the file counts.
 std::string texte_voiture(const std::vector<point> &huitiemes);
 
 // What `chemin` names once its symbolic links are followed, link after link (the last one may
 // lead to a file that does not exist yet). Throws erreur_conversion on a loop.
 std::string suivre_liens(const std::string &chemin);
 
-// The target, reserved as the conversion starts: a temporary file is created beside the file
-// that `cible` names (through its symbolic links, so that a link stays a link and its target
-// gets the text), then renamed over it once complete. Until then a failure, a refusal or an
-// interruption (SIGINT, SIGTERM, SIGHUP) removes the temporary file and leaves the target as it
-// was. Reserving first also tells at once that the target cannot be written, before a long read.
-// One reservation at a time. Throws erreur_conversion.
+// The target, checked as the conversion starts so that a target that cannot be written is told
+// at once, before a long read: a folder, a socket or a block device is refused, as is a folder
+// that cannot be written into. A regular file (or none yet) is replaced whole: the text goes into
+// a temporary file beside the file that `cible` names (through its symbolic links, so that a link
+// stays a link and its target gets the text), renamed over it once complete; the temporary
+// exists only while it is written, and an interruption then (SIGINT, SIGTERM, SIGHUP, unless
+// ignored) removes it. A character device or a FIFO (/dev/null, /dev/stdout into a pipe) is
+// written into, never replaced. With `creer_dossier`, the missing folders of the target are
+// made when it is written. Throws erreur_conversion.
 class sortie_reservee {
   public:
-    explicit sortie_reservee(const std::string &cible);
-    ~sortie_reservee();
-    sortie_reservee(const sortie_reservee &) = delete;
-    sortie_reservee &operator=(const sortie_reservee &) = delete;
-
-    void ecrire(const std::string &texte);
+    sortie_reservee(const std::string &cible, bool creer_dossier);
+    void ecrire(const std::string &texte) const;
 
   private:
-    std::string fichier, temporaire;
-    int fd = -1;
+    std::string fichier;
+    bool directe = false, creer_dossier = false;
 };

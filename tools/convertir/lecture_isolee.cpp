@@ -4,6 +4,7 @@
 #include "lecture.h"
 #include "progression.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -51,15 +52,20 @@ std::uint64_t contenu_reel(const struct stat &e) {
     return e.st_blocks > 0 && blocs < taille ? blocs : taille;
 }
 
+// A field of /proc in kB ("VmData:   1234 kB"), in bytes; 0 when it is not there.
+std::uint64_t champ_proc(const char *fichier, const std::string &cle) {
+    std::ifstream f(fichier);
+    std::string ligne;
+    while (std::getline(f, ligne))
+        if (ligne.rfind(cle, 0) == 0)
+            return std::strtoull(ligne.c_str() + cle.size(), nullptr, 10) * 1024;
+    return 0;
+}
+
 // The data the process holds now (VmData), which the child's limit comes on top of: a build
 // with AddressSanitizer holds terabytes of shadow there before reading anything.
 std::uint64_t donnees_actuelles() {
-    std::ifstream f("/proc/self/status");
-    std::string ligne;
-    while (std::getline(f, ligne))
-        if (ligne.rfind("VmData:", 0) == 0)
-            return std::strtoull(ligne.c_str() + 7, nullptr, 10) * 1024;
-    return 0;
+    return champ_proc("/proc/self/status", "VmData:");
 }
 
 unsigned coeurs_permis() {
@@ -108,12 +114,36 @@ std::string secondes_texte(double s) {
     return t;
 }
 
+// A reason is one line for a person to read: one that quotes a huge piece of the file (a whole
+// data URI) is cut, on a character's boundary, its closing parenthesis kept.
+std::string abrege(std::string message) {
+    const std::size_t plus_long = 1000;
+    if (message.size() <= plus_long)
+        return message;
+    const bool parenthese = message.back() == ')';
+    std::size_t fin = plus_long;
+    while (fin > 0 && (static_cast<unsigned char>(message[fin]) & 0xc0) == 0x80)
+        --fin;
+    message.resize(fin);
+    return message + (parenthese ? " […])" : " […]");
+}
+
+// The memory the machine can still give (MemAvailable), 0 when it does not say.
+std::uint64_t memoire_disponible() {
+    return champ_proc("/proc/meminfo", "MemAvailable:");
+}
+
 using travail_sur_objet = std::function<std::vector<point>(objet_lu &)>;
 
 [[noreturn]] void enfant(const entree_verifiee &entree, const limites_lecture &limites,
                          int resultat, int erreurs, bool barre, const travail_sur_objet &travail) {
-    for (int s : {SIGINT, SIGTERM, SIGHUP})
-        std::signal(s, SIG_DFL);
+    // Interrupted, the child ends as the converter does; a signal ignored when the converter
+    // started (nohup) stays ignored.
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction a;
+        if (sigaction(s, nullptr, &a) == 0 && a.sa_handler != SIG_IGN)
+            std::signal(s, SIG_DFL);
+    }
     // The bar's copy of the terminal is taken before standard error goes to the keeping file.
     progression lecture("lecture", barre);
     if (erreurs >= 0)
@@ -169,6 +199,7 @@ using travail_sur_objet = std::function<std::vector<point>(objet_lu &)>;
     }
     lecture.finir();
     if (!message.empty()) {
+        message = abrege(message);
         e.refus = 1;
         e.message = message.size();
         bool envoye = ecrire_tout(resultat, &e, sizeof e) &&
@@ -270,6 +301,10 @@ limites_lecture limites_pour(const entree_verifiee &entree) {
     // covers every format, and the floor the start.
     limites_lecture l{(512ull << 20) + 8 * contenu, 10 + double(contenu) / 2e6};
     l.memoire += memoire_annoncee(entree.chemin); // a compressed PCD's data, decompressed
+    // Never more than the machine has: past it, the reading would push the rest into swap.
+    const std::uint64_t disponible = memoire_disponible();
+    if (disponible > 0)
+        l.memoire = std::min(l.memoire, disponible);
     // Shortened by the tests, which need a read to outlast its limit.
     if (const char *force = std::getenv("OBJET3D_LECTURE_SECONDES")) {
         char *fin = nullptr;
@@ -291,11 +326,14 @@ points_lus lire_objet_isole(const entree_verifiee &entree, const limites_lecture
     std::fflush(stderr);
     auto fin = horloge::now() + std::chrono::duration_cast<horloge::duration>(
                                     std::chrono::duration<double>(limites.secondes));
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
         close(tube[0]);
-        // Killed with us should we go first (interrupted, say).
+        // Killed with us should we go first (interrupted, say), even before this line.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(1);
         enfant(entree, limites, tube[1], erreurs, barre, travail);
     }
     close(tube[1]);

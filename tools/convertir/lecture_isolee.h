@@ -23,7 +23,7 @@ entree_verifiee verifier_entree(const std::string &chemin);
 
 // What the reading may take of the machine, from the input's real content (a sparse file's
 // holes do not count; a glTF file's external buffers do): memory beyond what the process holds
-// already, and wall-clock seconds.
+// already, never more than the machine has available, and wall-clock seconds.
 struct limites_lecture {
     std::uint64_t memoire;
     double secondes;

@@ -43,11 +43,13 @@ objet_lu lire_obj(const std::string &chemin, const suivi &avance) {
                 if (!en_entier(numero, i) || i == 0)
                     throw erreur_conversion(ici + "indice de sommet illisible (« " +
                                             std::string(coin) + " »)");
-                // A negative index counts back from the last vertex defined so far.
+                // A negative index counts back from the last vertex defined so far (compared
+                // without negating it: -INT64_MIN does not exist).
                 std::int64_t n = std::int64_t(objet.sommets.size());
-                if (i < 0 && -i > n)
-                    throw erreur_conversion(
-                        ici + sommet_absent(fins.size() + 1, std::uint64_t(n + i + 1)));
+                if (i < 0 && i < -n)
+                    throw erreur_conversion(ici + "la face " + std::to_string(fins.size() + 1) +
+                                            " désigne le sommet " + std::to_string(i) + " sur " +
+                                            std::to_string(n) + " définis avant elle");
                 std::int64_t zero = i < 0 ? n + i : i - 1;
                 if (zero > std::int64_t(std::numeric_limits<std::uint32_t>::max()))
                     throw erreur_conversion(

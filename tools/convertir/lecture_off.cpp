@@ -1,6 +1,6 @@
 // Object File Format: "OFF" (or COFF, NOFF, STOFF...), the counts, one vertex a line, then one
 // face a line as its size and its indices; what follows on a line (colours, normals) is skipped,
-// and "#" starts a comment.
+// and "#" starts a comment. An OFF of vertices without faces is a point cloud.
 #include "erreur.h"
 #include "flux.h"
 #include "lecteurs.h"
@@ -54,7 +54,8 @@ objet_lu lire_off(const std::string &chemin, const suivi &avance) {
         throw erreur_conversion(ici + "plus de 4294967295 sommets annoncés");
 
     objet_lu objet;
-    objet.maillage = true;
+    // Points and no faces: a point cloud, as a PLY without faces is.
+    objet.maillage = nf > 0;
     // A vertex line takes at least 6 bytes ("0 0 0\n"), a face line 8 ("3 0 1 2\n"); beyond
     // a million, the arrays grow with what is really read.
     objet.sommets.reserve(std::size_t(std::min({ns, f.restants() / 6, plafond_reserve})));

@@ -249,6 +249,8 @@ objet_lu lire_ply(const std::string &chemin, const suivi &avance) {
     corps c(f, codage);
     bool sommets_vus = false;
     for (const element &e : elements) {
+        if (e.proprietes.empty())
+            continue; // takes no byte, however many it counts
         const bool sommets = e.nom == "vertex" && !sommets_vus, faces = e.nom == "face";
         int x = -1, y = -1, z = -1, liste = -1;
         for (std::size_t k = 0; k < e.proprietes.size(); ++k) {

@@ -123,8 +123,10 @@ objet_lu lire_stl(const std::string &chemin, const suivi &avance) {
         egal_sans_casse(std::string_view(reinterpret_cast<const char *>(entete), 5), "solid");
     if (n == sizeof entete) {
         std::uint64_t facettes = entier_le(entete + 80);
-        // The count matches the size exactly: binary, even when the header says "solid".
-        if (!solid || f.restants() == 50 * facettes)
+        // The facets the count announces fit in the file (some exporters pad it): binary, even
+        // when the header says "solid". A text file's bytes 80 to 83 are text, at least 0x09
+        // each: read as a count, they would need 7.5 GB of facets.
+        if (!solid || f.restants() >= 50 * facettes)
             return binaire(f, facettes);
     }
     if (!solid)

@@ -35,13 +35,13 @@ point vers_visionneuse(const point &p, axe_haut haut) {
     }
 }
 
-void verifier_etendue(const std::vector<point> &points) {
+void verifier_etendue(const std::vector<point> &points, double produits) {
     if (points.empty())
         throw erreur_conversion("aucun point");
     point bas, haut;
     boite(points, bas, haut);
     double cote = plus_grand_cote(bas, haut);
-    if (!std::isfinite(cote))
+    if (!std::isfinite(cote * cote * produits))
         throw erreur_conversion("coordonnées trop grandes : l'étendue de l'objet déborde");
     if (cote == 0)
         throw erreur_conversion("objet dégénéré : tous les points sont confondus");

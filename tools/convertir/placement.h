@@ -25,7 +25,9 @@ axe_haut haut_par_defaut(const std::string &chemin);
 // A rotation (never a mirror) that sends the source's up axis up the screen.
 point vers_visionneuse(const point &p, axe_haut haut);
 
-// Throws erreur_conversion when all the points are one or the extent overflows.
-void verifier_etendue(const std::vector<point> &points);
+// Throws erreur_conversion when all the points are one or the extent overflows: the extent
+// squared, times `produits`, must stay finite, as the sums of such products that areas and
+// squared distances are.
+void verifier_etendue(const std::vector<point> &points, double produits = 4);
 
 std::vector<point> placer(std::vector<point> points, const options_placement &options);

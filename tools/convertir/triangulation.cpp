@@ -1,12 +1,13 @@
 #include "triangulation.h"
 
+#include "monotone.h"
+
+#include <array>
 #include <cmath>
 
 namespace {
 
-struct plan {
-    double a, b;
-};
+using plan = point_plan;
 
 double tour(const plan &p, const plan &q, const plan &r) {
     return (q.a - p.a) * (r.b - p.b) - (q.b - p.b) * (r.a - p.a);
@@ -74,6 +75,12 @@ void trianguler(const std::vector<point> &sommets, const std::uint32_t *indices,
         eventail(indices, ordre, faces);
         return;
     }
+    std::vector<std::array<std::size_t, 3>> triangles;
+    if (trianguler_monotone(q, triangles)) {
+        for (const std::array<std::size_t, 3> &t : triangles)
+            faces.push_back({indices[t[0]], indices[t[1]], indices[t[2]]});
+        return;
+    }
 
     std::vector<std::size_t> avant(n), apres(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -81,9 +88,10 @@ void trianguler(const std::vector<point> &sommets, const std::uint32_t *indices,
         apres[i] = (i + 1) % n;
     }
     std::size_t reste = n, v = 0, essais = 0;
-    // Steps (corners tried, corners tested inside a candidate ear) before the rest of the
-    // polygon is finished as a fan: enough for any usual face, linear in its size for a huge or
-    // pathological one, so that no file can make the cut take long.
+    // The polygon crosses or touches itself: no cut can keep inside an outline that has no
+    // inside. Ear clipping cuts what it can, within steps (corners tried, corners tested inside
+    // a candidate ear) linear in its size, so that no file can make the cut take long; the rest
+    // is finished as a fan.
     std::size_t budget = 64 * n + 4096;
     while (reste > 3 && budget > 0) {
         --budget;

@@ -7,9 +7,10 @@
 #include <vector>
 
 // Appends to `faces` the triangles of the polygon whose corners are sommets[indices[0..n)], in
-// order; the indices must be valid. A convex polygon is cut as a fan; a concave one by ear
-// clipping in the plane that fits it best, so that no triangle lies outside it. The work per
-// polygon is linear in its size: a self-intersecting polygon that has no ear left, or one so
-// large and jagged that its ears take too long to find, is finished as a fan.
+// order; the indices must be valid. A convex polygon is cut as a fan; a concave one in the plane
+// that fits it best, by a sweep that splits it into monotone pieces (monotone.h), so that no
+// triangle lies outside it, in O(n log n) whatever its size. A polygon that crosses itself has
+// no inside to keep to: it is cut by ear clipping within a budget linear in its size, the rest
+// as a fan.
 void trianguler(const std::vector<point> &sommets, const std::uint32_t *indices, std::size_t n,
                 std::vector<triangle> &faces);
