@@ -72,7 +72,8 @@ deb:
 	$(DEPS) visionneuse paquet outils
 	cmake -S . -B $(BUILD)-deb -DOBJET3D_TESTS=OFF -DOBJET3D_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-deb -j $(JOBS) --target objet3d convertir_objet
-	cd $(BUILD)-deb && cpack -G DEB
+	@# CPack's archiver cannot name a non-ASCII path (an accented clone) in the C locale.
+	cd $(BUILD)-deb && LC_ALL=C.UTF-8 cpack -G DEB
 	@ls $(BUILD)-deb/objet3d_*.deb $(BUILD)-deb/objet3d-convertir_*.deb
 
 clean:
