@@ -101,8 +101,8 @@ windows-test:
 # The viewer for web browsers, built by Debian's Emscripten: build-web/ holds the page, objet3d.js,
 # objet3d.wasm and objet3d.data. Emscripten's tools run on node and need Debian's acorn, which a
 # node from elsewhere does not look for. `make web-serve` shows it at http://127.0.0.1:8000/;
-# `make web-test` runs its tests in headless Chromium, which `make test` also runs where
-# Emscripten and Chromium are installed.
+# `make web-test` installs Chromium and runs its tests there, which `make test` also runs where
+# Emscripten and Chromium are installed; `make web` needs no browser.
 WEB ?= build-web
 WEB_PORT ?= 8000
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
@@ -116,7 +116,7 @@ web-serve: web
 	python3 -m http.server --bind 127.0.0.1 --directory $(WEB) $(WEB_PORT)
 
 web-test:
-	$(DEPS) visionneuse tests web
+	$(DEPS) visionneuse tests web navigateur
 	$(CONFIGURE) -DOBJET3D_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS) --target modele_web
 	ctest --test-dir $(BUILD) --output-on-failure -L web
