@@ -1,6 +1,7 @@
 # A thin front for CMake. Each command installs what it needs first, and only that:
 #   make run      the viewer alone, started from the build folder (Escape quits)
-#   make test     the viewer and the whole test suite, run through CTest
+#   make test     the viewer and the whole test suite, run through CTest (scripts/ctest.sh: and
+#                 why each skipped test was skipped)
 #   make bench    the benchmarks
 #   make install  the viewer, its car files, a launcher and a menu entry under PREFIX (DESTDIR too)
 #   make uninstall  all that make install put there, and the folders it made
@@ -45,7 +46,7 @@ test:
 	$(DEPS) visionneuse tests outils
 	$(CONFIGURE) -DOBJET3D_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	bash scripts/ctest.sh $(BUILD) --output-on-failure -j $(JOBS)
 
 # The cost of showing the frames on a real X display, per presentation path, then the frame
 # and its parts on the dummy driver.
@@ -119,4 +120,4 @@ web-test:
 	$(DEPS) visionneuse tests web navigateur
 	$(CONFIGURE) -DOBJET3D_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS) --target modele_web
-	ctest --test-dir $(BUILD) --output-on-failure -L web
+	bash scripts/ctest.sh $(BUILD) --output-on-failure -L web
