@@ -77,8 +77,7 @@ lancer_pas_a_pas() {
 }
 
 attendre_accuse() {
-  local fait
-  if ! read -t 60 -r fait <&5; then
+  if ! read -t 60 -r _ <&5; then
     echo "the viewer did not come back from its frames" >&2
     exit 1
   fi
