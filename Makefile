@@ -1,6 +1,7 @@
 # A thin front for CMake. Each command installs what it needs first, and only that:
 #   make run      the viewer alone, started from the build folder (Escape quits)
-#   make test     the viewer and the whole test suite, run through CTest
+#   make test     the viewer and the whole test suite, run through CTest (scripts/ctest.sh: and
+#                 why each skipped test was skipped)
 #   make bench    the benchmarks
 #   make install  the viewer, its car files, a launcher and a menu entry under PREFIX (DESTDIR too)
 #   make uninstall  all that make install put there, and the folders it made
@@ -45,7 +46,7 @@ test:
 	$(DEPS) visionneuse tests outils
 	$(CONFIGURE) -DOBJET3D_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	bash scripts/ctest.sh $(BUILD) --output-on-failure -j $(JOBS)
 
 # The cost of showing the frames on a real X display, per presentation path, then the frame
 # and its parts on the dummy driver.
@@ -72,7 +73,8 @@ deb:
 	$(DEPS) visionneuse paquet outils
 	cmake -S . -B $(BUILD)-deb -DOBJET3D_TESTS=OFF -DOBJET3D_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-deb -j $(JOBS) --target objet3d convertir_objet
-	cd $(BUILD)-deb && cpack -G DEB
+	@# CPack's archiver cannot name a non-ASCII path (an accented clone) in the C locale.
+	cd $(BUILD)-deb && LC_ALL=C.UTF-8 cpack -G DEB
 	@ls $(BUILD)-deb/objet3d_*.deb $(BUILD)-deb/objet3d-convertir_*.deb
 
 clean:
@@ -100,8 +102,8 @@ windows-test:
 # The viewer for web browsers, built by Debian's Emscripten: build-web/ holds the page, objet3d.js,
 # objet3d.wasm and objet3d.data. Emscripten's tools run on node and need Debian's acorn, which a
 # node from elsewhere does not look for. `make web-serve` shows it at http://127.0.0.1:8000/;
-# `make web-test` runs its tests in headless Chromium, which `make test` also runs where
-# Emscripten and Chromium are installed.
+# `make web-test` installs Chromium and runs its tests there, which `make test` also runs where
+# Emscripten and Chromium are installed; `make web` needs no browser.
 WEB ?= build-web
 WEB_PORT ?= 8000
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
@@ -115,7 +117,7 @@ web-serve: web
 	python3 -m http.server --bind 127.0.0.1 --directory $(WEB) $(WEB_PORT)
 
 web-test:
-	$(DEPS) visionneuse tests web
+	$(DEPS) visionneuse tests web navigateur
 	$(CONFIGURE) -DOBJET3D_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS) --target modele_web
-	ctest --test-dir $(BUILD) --output-on-failure -L web
+	bash scripts/ctest.sh $(BUILD) --output-on-failure -L web

@@ -2,7 +2,8 @@
 # SDL.dll whose export table forwards every function of the real SDL.dll, found beside it as
 # SDLvrai.dll, but SDL_SetVideoMode, which it defines. The forwarders are read from the real
 # DLL's export table.
-execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${OBJET3D_SDL_DLL}
+# In the C locale: objdump translates its headings.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${CMAKE_OBJDUMP} -p ${OBJET3D_SDL_DLL}
   OUTPUT_VARIABLE table RESULT_VARIABLE r)
 string(FIND "${table}" "[Ordinal/Name Pointer] Table" debut)
 if(NOT r EQUAL 0 OR debut LESS 0)

@@ -11,6 +11,11 @@ include(GNUInstallDirs)
 # One component per package: the viewer's users need not install the converter's libraries. A rule that names no
 # component belongs to the viewer.
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME visionneuse)
+# Folders made by the installation and by cpack are 0755 whatever the builder's umask (a Debian
+# 13 user's is 0002): the packages never hold group-writable folders.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+  GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 
 set(OBJET3D_DOSSIER_BINAIRE ${CMAKE_INSTALL_LIBEXECDIR}/objet3d)
 set(OBJET3D_DOSSIER_DONNEES ${CMAKE_INSTALL_DATADIR}/objet3d)

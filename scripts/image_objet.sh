@@ -24,7 +24,7 @@ fi
 binaire=$(realpath "$build/objet3d")
 convertir=$(realpath "$build/tools/convertir_objet")
 source scripts/ecran_virtuel.sh
-tmp=$(mktemp -d)
+tmp=$(mktemp -d /tmp/objet3d-image-objet-XXXXXX)
 xvfb=""
 vue=""
 finir() {
@@ -40,49 +40,52 @@ mkdir "$tmp/travail"
 "$convertir" "$modele" "$tmp/travail/voiture1.txt"
 "$convertir" --modele 2 "$modele" "$tmp/travail/voiture2.txt"
 
+compiler_sonde
 demarrer_xvfb
+# The viewer runs frame by frame (scripts/ecran_virtuel.sh), so that the picture is of known
+# frames and the same build writes the same bytes.
+lancer_pas_a_pas "$tmp/travail" "$binaire"
+avancer 1
 
-(cd "$tmp/travail" && exec "$binaire") &
-vue=$!
-attendre_image_stable 400
-
-# Left held for about 2.6 s moves the selected cube some 260 units aside (4 units a frame); c
-# selects the sphere, which Right moves as far the other way; three more c come back to the
-# cube, and three v make the hidden bunny the target. The shown bunny keeps the middle.
-tenir() {
-  xdotool keydown "$1"
-  sleep "$2"
-  xdotool keyup "$1"
-}
-tenir Left 2.6
-xdotool key --delay 150 c
-tenir Right 2.6
-xdotool key --delay 150 c c c v v v
-attendre_image_stable 400
+# Left held for 65 frames moves the selected cube 260 units aside (4 units a frame); c selects
+# the sphere, which Right moves as far the other way; three more c come back to the cube, and
+# three v make the hidden bunny the target. The shown bunny keeps the middle.
+tenir Left 65
+appuyer c
+tenir Right 65
+for k in c c c v v v; do appuyer "$k"; done
 scene="820x450+100+120"
-convert "$tmp/b.xwd" -crop "$scene" +repage "$tmp/vue.png"
+capture_stable "$tmp/vue.xwd"
+convert "$tmp/vue.xwd" -crop "$scene" +repage "$tmp/vue.png"
 
-# Space starts the cube's flow into the bunny placed on the cube: a picture of it 1, 2 and 3 s
-# into the flow, and of the whole scene once the screen has come to rest.
+# Space starts the cube's flow into the bunny placed on the cube: a picture of it 20, 40 and 60
+# frames into the flow, and of the whole scene once the flow is over (two captures 20 frames
+# apart the same).
 xdotool key --delay 0 space
+sleep 0.2
+jusqu_a_la_touche space
 cube="340x300+80+120"
-debut=$(date +%s%N)
 etapes=()
 for n in 1 2 3; do
-  while [ $(($(date +%s%N) - debut)) -lt $((n * 1000000000)) ]; do sleep 0.01; done
-  capture "$tmp/forme.xwd"
+  avancer 20
+  capture_stable "$tmp/forme.xwd"
   convert "$tmp/forme.xwd" -crop "$cube" +repage "$tmp/forme-$n.png"
   etapes+=("$tmp/forme-$n.png")
 done
-attendre_image_stable 400
-convert "$tmp/b.xwd" -crop "$scene" +repage "$tmp/fin.png"
-xdotool key Escape
-wait "$vue" || true
-vue=""
+cp "$tmp/forme.xwd" "$tmp/avant.xwd"
+for _ in $(seq 100); do
+  avancer 20
+  capture_stable "$tmp/fin.xwd"
+  [ "$(compare -metric AE "$tmp/avant.xwd" "$tmp/fin.xwd" null: 2>&1)" = 0 ] && break
+  mv "$tmp/fin.xwd" "$tmp/avant.xwd"
+done
+convert "$tmp/fin.xwd" -crop "$scene" +repage "$tmp/fin.png"
+quitter_pas_a_pas
 
 # The scene before and after on the left, the flow beside them.
 convert "${etapes[@]}" -bordercolor '#303030' -border 2 -append "$tmp/morphing.png"
 mkdir -p docs
 convert "$tmp/vue.png" "$tmp/fin.png" -bordercolor '#303030' -border 2 -append "$tmp/scene.png"
-convert "$tmp/scene.png" "$tmp/morphing.png" -background black -gravity north +append docs/objet.png
+png_stable "$tmp/scene.png" "$tmp/morphing.png" -background black -gravity north +append \
+  docs/objet.png
 ls -l docs/objet.png

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Renders the README's pictures from the built viewer, run under Xvfb and driven with real key
 # presses: the start-up frame, the scene turning about X and Y as an animated GIF, and a strip
-# of the cube morphing into the sphere.
+# of the cube morphing into the sphere. The viewer runs frame by frame, held between frames by a
+# preloaded probe, so that each picture is of a known frame and the same build writes the same
+# bytes.
 #
 #   scripts/images.sh [BUILD_FOLDER]    (default: build; `make build` makes it)
 #
@@ -16,7 +18,7 @@ if [ ! -x "$build/objet3d" ]; then
 fi
 binaire=$(realpath "$build/objet3d")
 source scripts/ecran_virtuel.sh
-tmp=$(mktemp -d)
+tmp=$(mktemp -d /tmp/objet3d-images-XXXXXX)
 xvfb=""
 vue=""
 finir() {
@@ -27,29 +29,15 @@ finir() {
 }
 trap finir EXIT
 
+compiler_sonde
 demarrer_xvfb
 
+# The viewer held before its first frame, in a folder with the car files.
 lancer() {
   rm -rf "$tmp/travail"
   mkdir "$tmp/travail"
   cp data/voiture1.txt data/voiture2.txt "$tmp/travail/"
-  (cd "$tmp/travail" && exec "$binaire") &
-  vue=$!
-  attendre_image_stable
-}
-
-quitter() {
-  xdotool key Escape
-  for _ in $(seq 100); do
-    if ! kill -0 "$vue" 2>/dev/null; then
-      wait "$vue" || true
-      vue=""
-      return 0
-    fi
-    sleep 0.02
-  done
-  echo "the viewer did not quit on Escape" >&2
-  exit 1
+  lancer_pas_a_pas "$tmp/travail" "$binaire"
 }
 
 # The four objects lie within this part of the screen, also while they turn.
@@ -57,38 +45,42 @@ scene="500x600+300+125"
 mkdir -p docs
 
 lancer
-convert "$tmp/b.xwd" -crop "$scene" +repage docs/demarrage.png
+avancer 1
+capture_stable "$tmp/debut.xwd"
+png_stable "$tmp/debut.xwd" -crop "$scene" +repage docs/demarrage.png
 
-# Keypad 6 and 9 switch on the turns about Y and X; then one capture about every 80 ms.
-xdotool key --delay 0 KP_6
-xdotool key --delay 0 KP_9
-for i in $(seq -w 1 45); do
-  capture "$tmp/tour-$i.xwd"
-  sleep 0.06
-done
-quitter
+# Keypad 6 and 9 switch on the turns about Y and X (by their names with NumLock off, so that
+# xdotool presses no NumLock around them); then a capture every second frame.
+appuyer KP_Right
+appuyer KP_Prior
 images=()
-for f in "$tmp"/tour-*.xwd; do
-  convert "$f" -crop "$scene" +repage "${f%.xwd}.png"
-  images+=("${f%.xwd}.png")
+for i in $(seq -w 1 45); do
+  avancer 2
+  capture_stable "$tmp/tour-$i.xwd"
+  convert "$tmp/tour-$i.xwd" -crop "$scene" +repage "$tmp/tour-$i.png"
+  images+=("$tmp/tour-$i.png")
 done
+quitter_pas_a_pas
 convert -delay 8 -loop 0 "${images[@]}" -layers Optimize docs/rotation.gif
 
-# Space starts the morph of the selected cube toward the hidden sphere.
+# Space starts the morph of the selected cube toward the hidden sphere, which takes about 120
+# frames: the cube, then the flow 24, 48, 72, 96 and 120 frames after the frame that took space.
 lancer
+avancer 1
 cube="240x240+392+146"
-convert "$tmp/b.xwd" -crop "$cube" +repage "$tmp/forme-0.png"
+capture_stable "$tmp/forme.xwd"
+convert "$tmp/forme.xwd" -crop "$cube" +repage "$tmp/forme-0.png"
 xdotool key --delay 0 space
-debut=$(date +%s%N)
-etapes=()
+sleep 0.2
+jusqu_a_la_touche space
 for n in 1 2 3 4 5; do
-  # 1.2, 2.4, ... 6 s into the morph, some 25 frames apart: it takes about 120 frames
-  while [ $(($(date +%s%N) - debut)) -lt $((n * 1200000000)) ]; do sleep 0.01; done
-  capture "$tmp/forme.xwd"
+  avancer 24
+  capture_stable "$tmp/forme.xwd"
   convert "$tmp/forme.xwd" -crop "$cube" +repage "$tmp/forme-$n.png"
 done
-quitter
+quitter_pas_a_pas
+etapes=()
 for n in 0 1 2 3 4 5; do etapes+=("$tmp/forme-$n.png"); done
-convert "${etapes[@]}" -bordercolor '#303030' -border 2 +append docs/morphing.png
+png_stable "${etapes[@]}" -bordercolor '#303030' -border 2 +append docs/morphing.png
 
 ls -l docs/demarrage.png docs/rotation.gif docs/morphing.png

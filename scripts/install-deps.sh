@@ -11,7 +11,9 @@
 #   windows      the Windows cross-build (windows32: its 32-bit compiler)
 #   wine         running the Windows build's tests under Wine
 #   outils       the tools in tools/
-#   web          the viewer for web browsers (Emscripten) and its tests in headless Chromium
+#   web          the viewer for web browsers (Emscripten)
+#   navigateur   the web build's tests: headless Chromium
+#   langues      the locale sources, for scripts/langue.sh
 #
 # Packages already present are left alone, and apt is not touched at all when nothing is missing.
 # Without root, apt runs through sudo; with neither, one line names what to install.
@@ -34,7 +36,9 @@ windows=(
 windows32=(g++-mingw-w64-i686-posix)
 wine=(wine wine64)
 outils=(libtinygltf-dev liblzf-dev assimp-testmodels glmark2-data)
-web=(cmake make emscripten chromium python3)
+web=(cmake make emscripten python3)
+navigateur=(chromium python3)
+langues=(locales)
 
 groupes=("$@")
 [ ${#groupes[@]} -eq 0 ] && groupes=(visionneuse)
@@ -102,11 +106,11 @@ manquants=()
 for groupe in "${groupes[@]}"; do
   case $groupe in
   visionneuse | make | tests | bench | fiabilite | racines | paquet | windows | windows32 | wine | \
-    outils | web) ;;
+    outils | web | navigateur | langues) ;;
   *)
     echo "install-deps.sh: unknown group '$groupe'" \
       "(visionneuse, make, tests, bench, fiabilite, racines, paquet, windows, windows32, wine," \
-      "outils, web)" >&2
+      "outils, web, navigateur, langues)" >&2
     exit 2
     ;;
   esac

@@ -13,8 +13,9 @@
 # `sudo make install` follows, then the second line with CMAKE_FLAGS=-DOBJET3D_WERROR=ON, and
 # every file of the clone must still be the user's; then `sudo make uninstall` must leave
 # nothing.
-#   bookworm, trixie    the above, the benchmarks built, make deb, and everything built with the
-#                       release's clang
+#   bookworm, trixie    the above, the benchmarks built, make deb (on trixie with the release's
+#                       umask 0002 and no locale), everything built with the release's clang, and
+#                       a clean git status after the tests and at the end
 #   bookworm-classique  the classic libsdl1.2-dev installed first: still installed and used after
 #                       the tests
 # Package roots, without build tools: `apt-get install ./objet3d_*.deb` (the one built on
@@ -277,6 +278,18 @@ clone() {
   printf 'README line: %s\n' "${l[@]}"
 }
 
+# Nothing that the commands made or left shows in the clone's git status.
+statut_propre() {
+  local reste
+  reste=$(chez_lui "cd '$projet' && git status --porcelain") || return 1
+  if [ -n "$reste" ]; then
+    echo "git status after the commands:"
+    echo "$reste"
+    return 1
+  fi
+  echo "git status is clean"
+}
+
 # Every file of the clone is still its owner's (none made by a command run through sudo).
 tout_a_lui() {
   local autres
@@ -342,6 +355,7 @@ racine_construction() { # NAME SUITE [classique]
   etape "$seconde" chez_lui \
     "cd '$projet' && JOBS=$jobs CMAKE_FLAGS=-DOBJET3D_WERROR=ON $seconde" || return 1
   grep -E 'tests passed|tests failed' "$journal" | tail -n 1 | sed "s/^/[$racine]   /"
+  etape "git status clean after $seconde" statut_propre || return 1
   etape "every file of the clone still $utilisateur's" tout_a_lui || return 1
   etape "sudo make uninstall left nothing" desinstalle_propre || return 1
   if [ -n "$classique" ]; then
@@ -351,7 +365,12 @@ racine_construction() { # NAME SUITE [classique]
   etape "benchmarks built" chez_lui "cd '$projet' && bash scripts/install-deps.sh bench &&
     cmake -S . -B build -DOBJET3D_BENCH=ON -DOBJET3D_WERROR=ON &&
     cmake --build build -j $jobs --target objet3d_bench" || return 1
-  etape "make deb" chez_lui "cd '$projet' && make deb JOBS=$jobs" || return 1
+  # On Debian 13, as a user whose umask is the release's 0002 and whose session has no locale:
+  # the packages (which paquet-trixie puts through lintian) must come out the same.
+  local comme_debian_13=""
+  [ "$suite" = trixie ] && comme_debian_13="umask 0002 && unset LANG && "
+  etape "make deb${comme_debian_13:+ (umask 0002, no locale)}" chez_lui \
+    "${comme_debian_13}cd '$projet' && make deb JOBS=$jobs" || return 1
   mkdir -p "$dossier/paquets/$suite"
   cp "$chemin$projet"/build-deb/objet3d-convertir_*.deb "$dossier/paquets/$suite/"
   cp "$chemin$projet"/build-deb/objet3d_*.deb "$dossier/paquets/$suite/"
@@ -360,6 +379,7 @@ racine_construction() { # NAME SUITE [classique]
     bash scripts/install-deps.sh fiabilite && clang++ --version | head -n1 &&
     CXX=clang++ cmake -S . -B build-clang -DOBJET3D_WERROR=ON &&
     cmake --build build-clang -j $jobs" || return 1
+  etape "git status still clean" statut_propre || return 1
 }
 
 attend_paquet() { # SUITE

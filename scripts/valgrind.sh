@@ -12,6 +12,8 @@ racine=$(pwd)
 build=${1:-build-valgrind}
 images_minimum=${OBJET3D_VALGRIND_IMAGES:-500}
 
+# valgrind and the probe's build (GoogleTest comes with the tests' group), Xvfb and xdotool.
+bash scripts/install-deps.sh visionneuse tests fiabilite
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOBJET3D_WERROR=ON \
   -DOBJET3D_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target objet3d temoin_sdl >/dev/null
@@ -113,7 +115,14 @@ debut=$SECONDS
 # The probe announces itself as the viewer is loaded, long before its first frame: without it
 # the run would only time out at that frame.
 while ! grep -qx objet3d "$annonce" 2>/dev/null; do
-  if ! kill -0 "$vue_pid" 2>/dev/null || [ $((SECONDS - debut)) -ge 20 ]; then
+  if ! kill -0 "$vue_pid" 2>/dev/null; then
+    wait "$vue_pid" && statut=0 || statut=$?
+    vue_pid=""
+    echo "valgrind: the viewer under valgrind ended at start-up, status $statut:" >&2
+    tail -n 20 "$rapport" >&2 2>/dev/null || true
+    exit 1
+  fi
+  if [ $((SECONDS - debut)) -ge 20 ]; then
     echo "valgrind: the probe $temoin_so was not loaded into the viewer" >&2
     exit 1
   fi

@@ -117,9 +117,16 @@ else
 fi
 
 # What the program needs beside it: SDL.dll and Windows' own DLLs, nothing of the compiler's.
+# objdump's headings are read in the C locale, and a binary whose imports it did not read, as
+# when they are not where they are looked for, fails the check rather than pass it unchecked.
 for binaire in "$vue/objet3d.exe" "$prefixe/bin/SDL.dll"; do
-  autres=$("$triplet-objdump" -p "$binaire" | sed -n 's/^\s*DLL Name: //p' |
-    grep -viE '^(SDL|KERNEL32|USER32|GDI32|ADVAPI32|WINMM|msvcrt|SHELL32|ole32)\.dll$' || true)
+  importees=$(LC_ALL=C "$triplet-objdump" -p "$binaire" | sed -n 's/^\s*DLL Name: //p')
+  if ! grep -qixF KERNEL32.dll <<<"$importees"; then
+    echo "no import of KERNEL32.dll read from $binaire: its DLLs are not checked" >&2
+    exit 1
+  fi
+  autres=$(grep -viE '^(SDL|KERNEL32|USER32|GDI32|ADVAPI32|WINMM|msvcrt|SHELL32|ole32)\.dll$' \
+    <<<"$importees" || true)
   if [ -n "$autres" ]; then
     echo "$(basename "$binaire") needs DLLs that the zip does not hold: $autres" >&2
     exit 1

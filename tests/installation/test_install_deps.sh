@@ -71,6 +71,8 @@ cas=(
   "no SDL: the compatibility library under its own name on Debian 13||$viewer|$trixie|0|no|0|0|libsdl1.2-dev"
   "no SDL and no compatibility library: the classic one||$viewer|libsdl1.2-dev:libsdl1.2|0|no|0|0|libsdl1.2-dev"
   "tests and bench share a package once|tests bench|$viewer libsdl1.2-dev|$bookworm|0|no|0|0|libgtest-dev libgmock-dev xvfb xdotool x11-apps imagemagick libx11-dev openbox desktop-file-utils libbenchmark-dev"
+  "the web page alone asks for no browser|web|$viewer|$bookworm|0|no|0|0|emscripten python3"
+  "the browser comes with the web tests, python3 once|web navigateur|$viewer|$bookworm|0|no|0|0|emscripten python3 chromium"
   "the Windows build alone asks for no Wine|windows|$viewer dpkg-dev xz-utils|$bookworm|0|no|0|0|g++-mingw-w64-x86-64-posix zip unzip googletest"
   "clang: the unversioned names|fiabilite|valgrind|$bookworm|0|no|0|0|clang libclang-rt-dev"
   "clang: the newest versioned pair where no unversioned one|fiabilite|valgrind|clang-15:llvm-toolchain-15 libclang-rt-15-dev:llvm-toolchain-15 clang-16:llvm-toolchain-16 libclang-rt-16-dev:llvm-toolchain-16 clang-17:llvm-toolchain-17|0|no|0|0|clang-16 libclang-rt-16-dev"

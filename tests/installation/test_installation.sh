@@ -24,7 +24,9 @@ trap nettoie EXIT
 
 prefixe=/opt/objet3d
 arbre=$tmp/racine$prefixe
-if ! DESTDIR=$tmp/racine cmake --install "$construction" --prefix "$prefixe" >"$tmp/install.txt"; then
+# Under the umask a Debian 13 user has, 0002: the folders made must still be 0755.
+if ! (umask 0002 && DESTDIR=$tmp/racine cmake --install "$construction" --prefix "$prefixe" \
+  >"$tmp/install.txt"); then
   cat "$tmp/install.txt"
   echo "installation: cmake --install failed"
   exit 1
@@ -60,6 +62,9 @@ for ligne in "${fichiers[@]}"; do
   fi
   resultat "installs $chemin" "$([ -z "$message" ]; echo $?)" "$message"
 done
+ecrivables=$(cd "$arbre" && find . -type d -perm /022)
+resultat "no folder writable by others than its owner, whatever the umask" \
+  "$([ -z "$ecrivables" ]; echo $?)" "$(echo $ecrivables)"
 
 # --- the launcher starts the viewer in the folder of its car files ------------------------
 # Waits for the launcher to have become the viewer, then checks that it is still running a
