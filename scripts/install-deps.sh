@@ -33,7 +33,10 @@ windows=(
 )
 windows32=(g++-mingw-w64-i686-posix)
 wine=(wine wine64)
-outils=(libopen3d-dev libtinygltf-dev assimp-testmodels glmark2-data)
+outils=(
+  libopen3d-dev nlohmann-json3-dev libdraco-dev libmeshoptimizer-dev gltfpack assimp-testmodels
+  glmark2-data
+)
 web=(cmake make emscripten chromium python3)
 
 groupes=("$@")

@@ -467,8 +467,8 @@ TEST(lecteurs, une_scene_gltf_mal_formee_est_refusee) {
              return t.replace(t.find(compte), compte.size(), "\"count\":25");
          },
          "positions (accesseur 0) : déborde de son tampon"},
-        {"glTF 1.0", "f.gltf", [] { return std::string(R"({"asset":{"version":"1.0"}})"); },
-         "glTF 1.0 non pris en charge : version 2.0 seulement"},
+        {"glTF 3.0", "f.gltf", [] { return std::string(R"({"asset":{"version":"3.0"}})"); },
+         "glTF 3.0 non pris en charge : versions 2.0 et 1.0 (texte) seulement"},
         {"not JSON", "g.gltf", [] { return std::string("solid"); },
          "illisible au format glTF (pas un objet JSON)"},
         {"GLB of a bad header", "h.glb", [] { return std::string("glTF\1\0\0\0", 8); },
@@ -552,7 +552,6 @@ TEST(lecteurs, des_fichiers_reels_mal_formes_sont_refuses) {
          "nœud 0 : atteint deux fois : les nœuds ne forment pas un arbre"},
         {"glTF2/BoxWithInfinites-glTF-Binary/BoxWithInfinites.glb",
          "coordonnée non finie au point 1"},
-        {"glTF/TwoBoxes/TwoBoxes.gltf", "glTF 1.0 non pris en charge : version 2.0 seulement"},
         {"invalid/OutOfMemory.off", "ligne 2 : plus de 4294967295 sommets annoncés"},
         {"invalid/malformed2.obj", "ligne 23 : face de moins de trois sommets"},
         {"OFF/invalid.off", "ligne 6 : face de moins de trois sommets"},

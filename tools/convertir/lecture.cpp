@@ -189,7 +189,7 @@ std::size_t lectures_open3d() {
 
 std::vector<std::string> fichiers_lus(const std::string &chemin) {
     std::vector<std::string> fichiers{chemin};
-    if (extension(chemin) == "gltf")
+    if (extension(chemin) == "gltf" || extension(chemin) == "glb")
         for (std::string &f : fichiers_externes_gltf(chemin))
             fichiers.push_back(std::move(f));
     return fichiers;
