@@ -12,6 +12,7 @@
 #include <draco/mesh/triangle_soup_mesh_builder.h>
 #include <gtest/gtest.h>
 #include <meshoptimizer.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -703,4 +704,49 @@ TEST(gltf, le_budget_compte_chaque_fichier_une_fois) {
     entree_verifiee entree = verifier_entree(d + "/m.gltf");
     std::uint64_t contenu = std::filesystem::file_size(d + "/m.gltf") + 2 * bin.size();
     EXPECT_EQ(limites_pour(entree).memoire, (512ull << 20) + 8 * contenu);
+}
+
+// glTF 1.0's binary form (KHR_binary_glTF): the JSON as content, the buffer as the body. Each
+// real 1.0 model of assimp's, made binary, reads as its text; the one assimp ships binary is
+// cut short of its buffer, and refused so.
+TEST(gltf, un_gltf_1_0_binaire_se_lit_comme_son_texte) {
+    const std::string modeles = "/usr/share/assimp/models/glTF/"; // assimp-testmodels
+    const std::pair<const char *, const char *> cas[] = {
+        {"TwoBoxes/TwoBoxes.gltf", "TwoBoxes/Box.bin"},
+        {"CesiumMilkTruck/CesiumMilkTruck.gltf", "CesiumMilkTruck/CesiumMilkTruck.bin"},
+    };
+    const std::string d = dossier_neuf("gltf1");
+    for (const auto &c : cas) {
+        SCOPED_TRACE(c.first);
+        nlohmann::json j = nlohmann::json::parse(lire_texte(modeles + c.first));
+        ASSERT_EQ(j["buffers"].size(), 1u);
+        const std::string nom = j["buffers"].begin().key();
+        nlohmann::json tampon = j["buffers"][nom];
+        tampon.erase("uri");
+        j["buffers"] = {{"binary_glTF", tampon}};
+        for (auto &v : j["bufferViews"])
+            v["buffer"] = "binary_glTF";
+        std::string contenu = j.dump(), corps = lire_texte(modeles + c.second);
+        std::string glb = "glTF";
+        ajouter(glb, std::uint32_t(1));
+        ajouter(glb, std::uint32_t(20 + contenu.size() + corps.size()));
+        ajouter(glb, std::uint32_t(contenu.size()));
+        ajouter(glb, std::uint32_t(0)); // JSON
+        glb += contenu + corps;
+        ecrire_texte(d + "/m.glb", glb);
+        const objet_lu texte = lire_objet(modeles + c.first), binaire = lire_objet(d + "/m.glb");
+        ASSERT_EQ(binaire.sommets.size(), texte.sommets.size());
+        ASSERT_EQ(binaire.faces.size(), texte.faces.size());
+        for (std::size_t i = 0; i < texte.sommets.size(); ++i)
+            ASSERT_TRUE(binaire.sommets[i].x == texte.sommets[i].x &&
+                        binaire.sommets[i].y == texte.sommets[i].y &&
+                        binaire.sommets[i].z == texte.sommets[i].z)
+                << i;
+    }
+    try {
+        lire_objet(modeles + "BoxTextured-glTF-Binary/BoxTextured.glb");
+        ADD_FAILURE() << "accepted";
+    } catch (const erreur_conversion &e) {
+        EXPECT_STREQ(e.what(), "tampon 0 : 13757 octets, moins que son byteLength (13790)");
+    }
 }

@@ -286,10 +286,16 @@ std::vector<unsigned char> octets_gltf(const std::string &chemin, const suivi &a
     binaire = octets.size() >= 4 && std::memcmp(octets.data(), "glTF", 4) == 0;
     std::size_t texte = octets.size(); // the bytes that must hold no NUL
     if (binaire) {
-        if (octets.size() < 20 || entier_le(octets.data() + 4) != 2 ||
-            entier_le(octets.data() + 8) < 20 || entier_le(octets.data() + 8) > f.taille() ||
-            entier_le(octets.data() + 16) != 0x4E4F534Au ||
-            entier_le(octets.data() + 12) > entier_le(octets.data() + 8) - 20)
+        // Version 2 names its JSON chunk "JSON"; version 1 (glTF 1.0's KHR_binary_glTF) gives
+        // the content's format there, 0 for JSON, and some writers of it put a total length
+        // past the file's end: the file's own end stands then.
+        const std::uint32_t version = octets.size() < 20 ? 0 : entier_le(octets.data() + 4);
+        const std::uint64_t longueur =
+            version == 1 ? std::min<std::uint64_t>(entier_le(octets.data() + 8), f.taille())
+                         : entier_le(octets.data() + 8);
+        if ((version != 1 && version != 2) || longueur < 20 || longueur > f.taille() ||
+            entier_le(octets.data() + 16) != (version == 2 ? 0x4E4F534Au : 0) ||
+            entier_le(octets.data() + 12) > longueur - 20)
             throw erreur_conversion("illisible au format GLB (en-tête invalide)");
         texte = 20 + entier_le(octets.data() + 12);
     } else {
@@ -321,6 +327,7 @@ std::vector<unsigned char> octets_gltf(const std::string &chemin, const suivi &a
 struct document {
     json texte;
     bloc_binaire bin;
+    std::uint32_t version_glb = 0; // 0 for a text file
 };
 
 document analyser(std::vector<unsigned char> octets, bool binaire) {
@@ -333,8 +340,11 @@ document analyser(std::vector<unsigned char> octets, bool binaire) {
         std::size_t total = std::min<std::size_t>(entier_le(o.data() + 8), o.size());
         debut = 20;
         fin = 20 + entier_le(o.data() + 12);
+        d.version_glb = entier_le(o.data() + 4);
         std::size_t suite = (fin + 3) & ~std::size_t(3); // chunks start on 4 bytes
-        if (suite + 8 <= total && entier_le(o.data() + suite + 4) == 0x004E4942u) { // "BIN"
+        if (d.version_glb == 1) {
+            d.bin = {fichier, fin, total - fin}; // the body, all that follows the content
+        } else if (suite + 8 <= total && entier_le(o.data() + suite + 4) == 0x004E4942u) { // "BIN"
             std::size_t longueur = entier_le(o.data() + suite);
             if (longueur > total - suite - 8)
                 throw erreur_conversion("illisible au format GLB (bloc BIN hors du fichier)");
@@ -390,13 +400,16 @@ objet_lu lire_gltf(const std::string &chemin, const suivi &avance) {
     {
         document d = analyser(std::move(octets), binaire);
         std::string v = version(d.texte);
-        if (v.rfind("2.", 0) == 0)
+        // A GLB's container is of its glTF's version: 2 for 2.0, 1 for 1.0.
+        if (v.rfind("2.", 0) == 0 && d.version_glb != 1)
             m = modele_gltf2(d.texte);
-        else if (v.rfind("1.", 0) == 0 && !binaire)
+        else if (v.rfind("1.", 0) == 0 && d.version_glb != 2)
             m = modele_gltf1(d.texte);
         else
-            throw erreur_conversion("glTF " + cite(v) + (binaire ? " binaire" : "") +
-                                    " non pris en charge : versions 2.0 et 1.0 (texte) seulement");
+            throw erreur_conversion(
+                "glTF " + cite(v) +
+                (binaire ? " dans un GLB " + std::to_string(d.version_glb) : std::string()) +
+                " non pris en charge : versions 2.0 et 1.0 seulement");
         m.octets_lus = taille;
         charger_tampons(m, chemin, d.bin);
     }

@@ -55,6 +55,7 @@ class dictionnaire {
     }
 
     std::size_t taille() const { return objets.size(); }
+    const std::string &nom(std::size_t i) const { return noms[i]; }
     const json &operator[](std::size_t i) const { return *objets[i]; }
     std::string ici(std::size_t i) const {
         return std::string(quoi) + " « " + cite(noms[i]) + " » : ";
@@ -78,6 +79,7 @@ modele modele_gltf1(const json &document) {
         tampon b;
         b.uri = chaine(tampons[i], "uri", "", tampons.ici(i));
         b.longueur = naturel(tampons[i], "byteLength", 0, tampons.ici(i));
+        b.interne = tampons.nom(i) == "binary_glTF"; // KHR_binary_glTF's name for the body
         m.tampons.push_back(std::move(b));
     }
     for (std::size_t i = 0; i < vues.taille(); ++i) {

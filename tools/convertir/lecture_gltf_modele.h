@@ -32,6 +32,7 @@ struct tampon {
     std::string uri;            // as the file writes it; empty for a GLB's own chunk
     std::uint64_t longueur = 0; // its byteLength
     bool secours = false;       // a fallback that meshoptimizer's views replace
+    bool interne = false;       // glTF 1.0's "binary_glTF": the GLB's body
     std::shared_ptr<const std::vector<unsigned char>> stock;
     std::size_t debut = 0, taille = 0;
     bool present = false;

@@ -157,8 +157,8 @@ void charger_tampons(modele &m, const std::string &chemin, const bloc_binaire &b
     for (std::size_t i = 0; i < m.tampons.size(); ++i) {
         tampon &t = m.tampons[i];
         const std::string ici = "tampon " + std::to_string(i) + " : ";
-        if (t.uri.empty()) {
-            if (i == 0 && bin.stock) {
+        if (t.interne || t.uri.empty()) {
+            if ((t.interne || i == 0) && bin.stock) {
                 t.stock = bin.stock;
                 t.debut = bin.debut;
                 t.taille = bin.taille;
