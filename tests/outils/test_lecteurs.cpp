@@ -468,7 +468,7 @@ TEST(lecteurs, une_scene_gltf_mal_formee_est_refusee) {
          },
          "positions (accesseur 0) : déborde de son tampon"},
         {"glTF 3.0", "f.gltf", [] { return std::string(R"({"asset":{"version":"3.0"}})"); },
-         "glTF 3.0 non pris en charge : versions 2.0 et 1.0 (texte) seulement"},
+         "glTF 3.0 non pris en charge : versions 2.0 et 1.0 seulement"},
         {"glTF 1.0 naming a mesh it has not", "f1.gltf",
          [] {
              return std::string(
