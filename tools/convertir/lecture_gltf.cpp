@@ -290,9 +290,8 @@ std::vector<unsigned char> octets_gltf(const std::string &chemin, const suivi &a
         // the content's format there, 0 for JSON, and some writers of it put a total length
         // past the file's end: the file's own end stands then.
         const std::uint32_t version = octets.size() < 20 ? 0 : entier_le(octets.data() + 4);
-        const std::uint64_t longueur =
-            version == 1 ? std::min<std::uint64_t>(entier_le(octets.data() + 8), f.taille())
-                         : entier_le(octets.data() + 8);
+        const std::uint64_t annoncee = version == 0 ? 0 : entier_le(octets.data() + 8),
+                            longueur = version == 1 ? std::min(annoncee, f.taille()) : annoncee;
         if ((version != 1 && version != 2) || longueur < 20 || longueur > f.taille() ||
             entier_le(octets.data() + 16) != (version == 2 ? 0x4E4F534Au : 0) ||
             entier_le(octets.data() + 12) > longueur - 20)
