@@ -44,12 +44,7 @@ class dictionnaire {
 
     std::vector<int> references(const json &o, const char *cle, const std::string &ici) const {
         std::vector<int> r;
-        const json *v = membre(o, cle);
-        if (v == nullptr)
-            return r;
-        if (!v->is_array())
-            throw erreur_conversion(ici + "« " + cle + " » n'est pas un tableau");
-        for (const json &nom : *v)
+        for (const json &nom : tableau(o, cle, ici))
             r.push_back(numero(nom, ici));
         return r;
     }
@@ -105,10 +100,7 @@ modele modele_gltf1(const json &document) {
     for (std::size_t i = 0; i < maillages.taille(); ++i) {
         std::string ici = maillages.ici(i);
         maillage b;
-        const json *primitives = membre(maillages[i], "primitives");
-        if (primitives == nullptr || !primitives->is_array())
-            throw erreur_conversion(ici + "« primitives » n'est pas un tableau");
-        for (const json &p : *primitives) {
+        for (const json &p : tableau_requis(maillages[i], "primitives", ici)) {
             primitive q;
             const json *attributs = membre(p, "attributes");
             if (attributs != nullptr)

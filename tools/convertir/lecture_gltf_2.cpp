@@ -14,17 +14,6 @@ namespace {
 const char *const extensions_lues[] = {"KHR_mesh_quantization", "EXT_meshopt_compression",
                                        "KHR_draco_mesh_compression"};
 
-const json vide = json::array();
-
-const json &tableau(const json &document, const char *cle) {
-    const json *v = membre(document, cle);
-    if (v == nullptr)
-        return vide;
-    if (!v->is_array())
-        throw erreur_conversion(std::string("« ") + cle + " » n'est pas un tableau");
-    return *v;
-}
-
 int reference(const json &o, const char *cle, const std::string &ici) {
     if (membre(o, cle) == nullptr)
         return -1;
@@ -33,12 +22,7 @@ int reference(const json &o, const char *cle, const std::string &ici) {
 
 std::vector<int> references(const json &o, const char *cle, const std::string &ici) {
     std::vector<int> r;
-    const json *v = membre(o, cle);
-    if (v == nullptr)
-        return r;
-    if (!v->is_array())
-        throw erreur_conversion(ici + "« " + cle + " » n'est pas un tableau");
-    for (const json &e : *v) {
+    for (const json &e : tableau(o, cle, ici)) {
         if (!e.is_number_unsigned())
             throw erreur_conversion(ici + "« " + cle + " » : " + cite(e.dump()) +
                                     " n'est pas un indice");
@@ -53,7 +37,7 @@ const json *extension(const json &o, const char *nom) {
 }
 
 void verifier_extensions(const json &document) {
-    for (const json &e : tableau(document, "extensionsRequired")) {
+    for (const json &e : tableau(document, "extensionsRequired", "")) {
         if (!e.is_string())
             throw erreur_conversion("« extensionsRequired » : " + cite(e.dump()) +
                                     " n'est pas un nom");
@@ -69,7 +53,7 @@ std::string du(const char *quoi, std::size_t n) {
 }
 
 void lire_tampons(const json &document, modele &m) {
-    const json &tampons = tableau(document, "buffers");
+    const json &tampons = tableau(document, "buffers", "");
     for (std::size_t i = 0; i < tampons.size(); ++i) {
         const json &t = tampons[i];
         std::string ici = du("tampon", i);
@@ -83,7 +67,7 @@ void lire_tampons(const json &document, modele &m) {
 }
 
 void lire_vues(const json &document, modele &m) {
-    const json &vues = tableau(document, "bufferViews");
+    const json &vues = tableau(document, "bufferViews", "");
     for (std::size_t i = 0; i < vues.size(); ++i) {
         const json &v = vues[i];
         std::string ici = du("vue", i);
@@ -107,7 +91,7 @@ void lire_vues(const json &document, modele &m) {
 }
 
 void lire_accesseurs(const json &document, modele &m) {
-    const json &accesseurs = tableau(document, "accessors");
+    const json &accesseurs = tableau(document, "accessors", "");
     for (std::size_t i = 0; i < accesseurs.size(); ++i) {
         const json &a = accesseurs[i];
         std::string ici = du("accesseur", i);
@@ -125,14 +109,11 @@ void lire_accesseurs(const json &document, modele &m) {
 }
 
 void lire_maillages(const json &document, modele &m) {
-    const json &maillages = tableau(document, "meshes");
+    const json &maillages = tableau(document, "meshes", "");
     for (std::size_t i = 0; i < maillages.size(); ++i) {
         std::string ici = du("maillage", i);
         maillage b;
-        const json *primitives = membre(maillages[i], "primitives");
-        if (primitives == nullptr || !primitives->is_array())
-            throw erreur_conversion(ici + "« primitives » n'est pas un tableau");
-        for (const json &p : *primitives) {
+        for (const json &p : tableau_requis(maillages[i], "primitives", ici)) {
             primitive q;
             const json *attributs = membre(p, "attributes");
             if (attributs != nullptr)
@@ -153,7 +134,7 @@ void lire_maillages(const json &document, modele &m) {
 }
 
 void lire_noeuds(const json &document, modele &m) {
-    const json &noeuds = tableau(document, "nodes");
+    const json &noeuds = tableau(document, "nodes", "");
     for (std::size_t i = 0; i < noeuds.size(); ++i) {
         const json &n = noeuds[i];
         std::string ici = du_noeud(int(i));
@@ -169,7 +150,7 @@ void lire_noeuds(const json &document, modele &m) {
 
 // The default scene's nodes; with no scene, every node that is nobody's child.
 void lire_racines(const json &document, modele &m) {
-    const json &scenes = tableau(document, "scenes");
+    const json &scenes = tableau(document, "scenes", "");
     if (membre(document, "scene") != nullptr || !scenes.empty()) {
         std::uint64_t s = naturel(document, "scene", 0, "");
         if (s >= scenes.size())

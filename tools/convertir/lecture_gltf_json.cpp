@@ -69,6 +69,18 @@ bool booleen(const json &o, const char *cle, const std::string &ici) {
     return v->get<bool>();
 }
 
+const json &tableau(const json &o, const char *cle, const std::string &ici) {
+    static const json vide = json::array();
+    return membre(o, cle) == nullptr ? vide : tableau_requis(o, cle, ici);
+}
+
+const json &tableau_requis(const json &o, const char *cle, const std::string &ici) {
+    const json *v = membre(o, cle);
+    if (v == nullptr || !v->is_array())
+        throw erreur_conversion(ici + "« " + cle + " » n'est pas un tableau");
+    return *v;
+}
+
 namespace {
 
 // An array of exactly n finite numbers, or false when the member is absent.

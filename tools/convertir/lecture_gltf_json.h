@@ -20,6 +20,10 @@ std::uint64_t naturel(const json &o, const char *cle, std::uint64_t defaut, cons
 std::string chaine(const json &o, const char *cle, const std::string &defaut,
                    const std::string &ici);
 bool booleen(const json &o, const char *cle, const std::string &ici);
+// An array member; an empty array when absent.
+const json &tableau(const json &o, const char *cle, const std::string &ici);
+// An array member that must be there.
+const json &tableau_requis(const json &o, const char *cle, const std::string &ici);
 // A node's matrix, or its translation, rotation and scale composed as T * R * S.
 matrice4 transformation(const json &noeud, const std::string &ici);
 
