@@ -80,7 +80,8 @@ deb:
 clean:
 	rm -rf $(BUILD) $(BUILD)-deb
 
-# The point-cloud converter alone (it needs libtinygltf-dev and liblzf-dev), and its benchmark.
+# The point-cloud converter alone (it needs liblzf, nlohmann-json, Draco and meshoptimizer), and
+# its benchmark.
 outils:
 	$(DEPS) visionneuse outils
 	$(CONFIGURE)

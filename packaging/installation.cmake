@@ -5,7 +5,7 @@
 #   share/applications/objet3d.desktop     the menu entry
 #   share/icons/hicolor/{scalable,SIZExSIZE}/apps/objet3d.{svg,png}
 #   share/man/man6/objet3d.6.gz, share/doc/objet3d/{copyright,changelog.gz}
-# and, where tinygltf and liblzf were found, the converter in a package of its own (objet3d-convertir):
+# and, where its libraries were found, the converter in a package of its own (objet3d-convertir):
 #   bin/objet3d-convertir, share/man/man1/objet3d-convertir.1.gz, share/doc/objet3d-convertir/
 include(GNUInstallDirs)
 # One component per package: the viewer's users need not install the converter's libraries. A rule that names no
@@ -98,8 +98,8 @@ file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/paquet/binaires.cmake
 set(CPACK_OBJET3D_BINAIRES ${PROJECT_BINARY_DIR}/paquet/binaires.cmake)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/dependances.cmake)
 
-# The two packages. The converter's dependencies are its binary's alone (tinygltf, liblzf and
-# the C++ runtime), whatever the viewer's are.
+# The two packages. The converter's dependencies are its binary's alone (liblzf, Draco,
+# meshoptimizer and the C++ runtime), whatever the viewer's are.
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL visionneuse)
 set(CPACK_DEBIAN_VISIONNEUSE_PACKAGE_NAME objet3d)
@@ -118,9 +118,9 @@ if(TARGET convertir_objet)
   set(CPACK_DEBIAN_CONVERTIR_PACKAGE_DEPENDS "")
   set(CPACK_DEBIAN_CONVERTIR_PACKAGE_RECOMMENDS objet3d)
   set(CPACK_COMPONENT_CONVERTIR_DESCRIPTION "converter of meshes and point clouds into objet3d's cars
-Turns a mesh (OBJ, STL, OFF, glTF, PLY) or a point cloud (PLY, PCD, XYZ, PTS)
-into a car file of objet3d, written into the user's data folder, where the
+Turns a mesh (OBJ, STL, OFF, glTF, PLY) or a point cloud (PLY, PCD, XYZ, PTS,
+LAS) into a car file of objet3d, written into the user's data folder, where the
 viewer shows it at its next start. It reads every format with its own
-readers but glTF, read through tinygltf.")
+readers.")
 endif()
 include(CPack)

@@ -35,7 +35,10 @@ windows=(
 )
 windows32=(g++-mingw-w64-i686-posix)
 wine=(wine wine64)
-outils=(libtinygltf-dev liblzf-dev assimp-testmodels glmark2-data)
+outils=(
+  liblzf-dev nlohmann-json3-dev libdraco-dev libmeshoptimizer-dev gltfpack assimp-testmodels
+  glmark2-data
+)
 web=(cmake make emscripten python3)
 navigateur=(chromium python3)
 langues=(locales)

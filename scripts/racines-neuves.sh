@@ -446,8 +446,8 @@ essai_paquet() { # SUITE_OF_THE_PACKAGE SDL_SOURCE
     /usr/libexec/objet3d/objet3d dans "cd /tmp && SDL_VIDEODRIVER=dummy objet3d" || return 1
   etape "desktop entry and icon in place" menu_et_fichiers || return 1
   etape "purged, none of its files left" purge_propre || return 1
-  # The converter installs on the release it was built on (tinygltf's library is named by its
-  # version).
+  # The converter installs on the release it was built on (Draco's and meshoptimizer's
+  # libraries are named by their versions).
   [ "$1" = "$suite" ] || return 0
   etape "both packages tried as a user would (tests/paquet/essai-paquet.sh)" essai_utilisateur "$1"
 }

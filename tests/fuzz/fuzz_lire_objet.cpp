@@ -1,7 +1,7 @@
 // libFuzzer target of the converter's reading step, lire_objet, in this process. An input is a
 // file of one of the formats the converter reads: its first line names the format (the file's
 // extension), the rest is the file's bytes. Every format is fuzzed: all the readers are the
-// tool's own but glTF's tinygltf, compiled here with the rest. The inputs that once crashed a
+// tool's own, compiled here with the rest. The inputs that once crashed a
 // reader are kept in plantages_objet/, which the test suite replays through the converter.
 // The converter's reader, not the car reader's lecture.h beside this file.
 #include "../../tools/convertir/erreur.h"

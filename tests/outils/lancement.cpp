@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
+#include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -134,6 +136,22 @@ pid_t attendre_un_enfant(pid_t parent, double secondes) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     } while (std::chrono::steady_clock::now() < limite);
     return -1;
+}
+
+bool attendre_fichier_ouvert(pid_t pid, const std::string &fin, double secondes) {
+    auto limite = std::chrono::steady_clock::now() + std::chrono::duration<double>(secondes);
+    const std::string dossier = "/proc/" + std::to_string(pid) + "/fd";
+    do {
+        std::error_code code;
+        for (const auto &entree : std::filesystem::directory_iterator(dossier, code)) {
+            std::string cible = std::filesystem::read_symlink(entree.path(), code).string();
+            if (!code && cible.size() >= fin.size() &&
+                cible.compare(cible.size() - fin.size(), fin.size(), fin) == 0)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    } while (std::chrono::steady_clock::now() < limite);
+    return false;
 }
 
 bool encore_en_vie(pid_t pid) {

@@ -36,6 +36,9 @@ std::vector<pid_t> enfants_de(pid_t parent);
 pid_t attendre_un_enfant(pid_t parent, double secondes);
 // Whether `pid` runs still: a zombie, dead and not yet reaped, does not.
 bool encore_en_vie(pid_t pid);
+// Waits until `pid` holds open a file whose name ends with `fin` (its reading has begun); false
+// when it does not within `secondes`.
+bool attendre_fichier_ouvert(pid_t pid, const std::string &fin, double secondes);
 
 // Waits for it to end, and kills it after `secondes` if it is still running.
 fin_programme attendre(const programme_lance &p, double secondes = 60);

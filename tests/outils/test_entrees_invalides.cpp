@@ -165,7 +165,7 @@ TEST(entrees_invalides, chaque_refus_nomme_le_fichier_et_laisse_la_cible_intacte
                       "\"uri\":\"data:application/octet-stream;base64," +
                           std::string(10 << 20, '!') + "\"}]}");
          },
-         "illisible au format glTF ("},
+         "tampon 0 : URI data: mal formée (caractère 1 hors de base64)"},
         {"all points the same", "point.xyz",
          [](const std::string &c) { texte(c, lignes(2000, "1.5 -2 3\n")); },
          "objet dégénéré : tous les points sont confondus"},
@@ -569,6 +569,8 @@ TEST(entrees_invalides, une_conversion_interrompue_ne_laisse_rien) {
                                      {{"OBJET3D_FILS", "1"}});
         pid_t lecture = attendre_un_enfant(p.pid, 20);
         EXPECT_GT(lecture, 0) << "no reading child";
+        // Stopped once it reads, so that it has told the kernel to end it with its parent.
+        EXPECT_TRUE(lecture > 0 && attendre_fichier_ouvert(lecture, "/scan.ply", 20));
         if (lecture > 0)
             kill(lecture, SIGSTOP);
         EXPECT_EQ(contenu_du_dossier(dossier), avant);

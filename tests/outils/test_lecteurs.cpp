@@ -692,8 +692,14 @@ TEST(lecteurs, une_scene_gltf_mal_formee_est_refusee) {
              return t.replace(t.find(compte), compte.size(), "\"count\":25");
          },
          "positions (accesseur 0) : déborde de son tampon"},
-        {"glTF 1.0", "f.gltf", [] { return std::string(R"({"asset":{"version":"1.0"}})"); },
-         "glTF 1.0 non pris en charge : version 2.0 seulement"},
+        {"glTF 3.0", "f.gltf", [] { return std::string(R"({"asset":{"version":"3.0"}})"); },
+         "glTF 3.0 non pris en charge : versions 2.0 et 1.0 seulement"},
+        {"glTF 1.0 naming a mesh it has not", "f1.gltf",
+         [] {
+             return std::string(
+                 R"({"asset":{"version":"1.0"},"nodes":{"n":{"meshes":["absent"]}}})");
+         },
+         "nœud « n » : maillage « absent » absent"},
         {"not JSON", "g.gltf", [] { return std::string("solid"); },
          "illisible au format glTF (pas un objet JSON)"},
         {"GLB of a bad header", "h.glb", [] { return std::string("glTF\1\0\0\0", 8); },
@@ -722,6 +728,10 @@ TEST(lecteurs, des_maillages_reels_de_paquets_debian) {
         {assimp + "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb", 24, 12, 1},
         {assimp + "glTF2/BoxTextured-glTF-Embedded/BoxTextured.gltf", 24, 12, 1},
         {assimp + "glTF2/simple_skin/simple_skin.gltf", 10, 8, 2},
+        {assimp + "glTF2/draco/2CylinderEngine.gltf", 84716, 110336, 743.384},       // Draco
+        {assimp + "glTF/CesiumMilkTruck/CesiumMilkTruck.gltf", 8348, 3624, 4.86891}, // glTF 1.0
+        {assimp + "glTF/TwoBoxes/TwoBoxes.gltf", 48, 24, 1.75},
+        {assimp + "glTF/BoxTextured-glTF-Embedded/BoxTextured.gltf", 24, 12, 1},
         {assimp + "OBJ/spider.obj", 762, 1368, 193.382},
         {assimp + "OBJ/WusonOBJ.obj", 2117, 3732, 3.24448},
         {assimp + "OBJ/concave_polygon.obj", 64, 64, 1.485}, // one face of 66 corners
@@ -777,7 +787,6 @@ TEST(lecteurs, des_fichiers_reels_mal_formes_sont_refuses) {
          "nœud 0 : atteint deux fois : les nœuds ne forment pas un arbre"},
         {"glTF2/BoxWithInfinites-glTF-Binary/BoxWithInfinites.glb",
          "coordonnée non finie au point 1"},
-        {"glTF/TwoBoxes/TwoBoxes.gltf", "glTF 1.0 non pris en charge : version 2.0 seulement"},
         {"invalid/OutOfMemory.off", "ligne 2 : plus de 4294967295 sommets annoncés"},
         {"invalid/malformed2.obj", "ligne 23 : face de moins de trois sommets"},
         {"OFF/invalid.off", "ligne 6 : face de moins de trois sommets"},

@@ -68,7 +68,7 @@ resultat "both packages installed" ""
 grep -E 'newly installed|^Need to get|additional disk space' "$tmp/apt.txt" | sed 's/^/      /'
 dpkg-query -W -f='${Package}\n' | sort >"$tmp/avec.txt"
 outils=$(comm -13 "$tmp/avant.txt" "$tmp/avec.txt" |
-  grep -xE 'g\+\+|gcc|cmake|make|pkg-config|libsdl1\.2-dev|libsdl1\.2-compat-dev|libtinygltf-dev|liblzf-dev' |
+  grep -xE 'g\+\+|gcc|cmake|make|pkg-config|libsdl1\.2-dev|libsdl1\.2-compat-dev|liblzf-dev|nlohmann-json3-dev|libdraco-dev|libmeshoptimizer-dev' |
   tr '\n' ' ')
 resultat "no build tool came with them" "${outils:+brought $outils}"
 for p in objet3d objet3d-convertir; do

@@ -16,8 +16,8 @@ objet_lu lire_gltf(const std::string &chemin, const suivi &avance);
 objet_lu lire_ply(const std::string &chemin, const suivi &avance); // a cloud when faceless
 objet_lu lire_las(const std::string &chemin, const suivi &avance); // refuses LAZ
 
-// The files a glTF text names by "uri" (its buffers and images) that exist beside it: the
-// reading opens them too.
+// The files that the buffers of a glTF (text or binary) name inside its folder, each once, by
+// their real paths: the reading opens them too, and none other.
 std::vector<std::string> fichiers_externes_gltf(const std::string &chemin);
 
 // Shared by the readers.

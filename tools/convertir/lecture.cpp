@@ -103,7 +103,7 @@ std::uint64_t memoire_annoncee(const std::string &chemin) {
 
 std::vector<std::string> fichiers_lus(const std::string &chemin) {
     std::vector<std::string> fichiers{chemin};
-    if (extension(chemin) == "gltf")
+    if (extension(chemin) == "gltf" || extension(chemin) == "glb")
         for (std::string &f : fichiers_externes_gltf(chemin))
             fichiers.push_back(std::move(f));
     return fichiers;

@@ -1,8 +1,8 @@
 #pragma once
-// Reads a cloud (PLY, PCD, XYZ, PTS) or a mesh (OBJ, STL, OFF, glTF, PLY with faces), every
-// format with the tool's own readers but glTF, read through tinygltf. Throws erreur_conversion with
-// the reason: a missing or unreadable file, an unknown format, an empty object, a mesh without
-// faces, a coordinate that is not finite.
+// Reads a cloud (PLY, PCD, XYZ, PTS, LAS) or a mesh (OBJ, STL, OFF, glTF, PLY with faces), every
+// format with the tool's own readers. Throws erreur_conversion with the reason: a missing or
+// unreadable file, an unknown format, an empty object, a mesh without faces, a coordinate that is
+// not finite.
 #include "geometrie.h"
 #include "progression.h"
 
@@ -14,7 +14,7 @@
 objet_lu lire_objet(const std::string &chemin, const suivi &avance = {});
 
 // Every file that reading `chemin` opens: the file itself first, then those it names (a glTF
-// text's buffers and images). Their content counts in the reading's budget, and none of them
+// glTF's buffers). Their content counts in the reading's budget, and none of them
 // may be overwritten by the output.
 std::vector<std::string> fichiers_lus(const std::string &chemin);
 
