@@ -1,6 +1,7 @@
 // The viewer and its display: what it does when the display goes away, when there is none,
 // how it leaves on its own fatal paths, and how it looks on a screen larger than its own.
 
+#include "affichage_lent.h"
 #include "prechargement.h"
 #include "scenario.h"
 
@@ -258,6 +259,56 @@ TEST_F(Visionneuse, ASignalEndsTheWaitForADisplayThatNeverAnswers) {
     vue->signaler(SIGTERM);
     EXPECT_EQ(vue->attendre(8000ms), std::optional<int>(1));
     EXPECT_EQ(erreur(), "") << "it waited for the display to time out";
+}
+
+struct gel {
+    const char *nom;
+    int signal;
+    millisecondes apres; // from the server's stop to the signal
+};
+
+void PrintTo(const gel &g, std::ostream *os) {
+    *os << g.nom;
+}
+
+class VisionneuseAffichageFige : public scenario, public ::testing::WithParamInterface<gel> {};
+
+// A display that stops answering mid-run (the X server stopped, a frozen forwarding) holds the
+// viewer inside SDL, whose handlers would only queue a quit that nobody reads: Ctrl+C and
+// SIGTERM still end it, with status 1. A signal that comes before the viewer is held, and goes
+// to SDL as a quit, ends it all the same once it is.
+TEST_P(VisionneuseAffichageFige, ASignalEndsItWithStatusOne) {
+    lancer();
+    premiere_image();
+    x->suspendre();
+    std::this_thread::sleep_for(GetParam().apres);
+    vue->signaler(GetParam().signal);
+    // Half a second of no progress inside SDL, then the watchdog's next look.
+    std::optional<int> statut = vue->attendre(1500ms);
+    x->reprendre();
+    ASSERT_TRUE(statut) << "still running after the signal";
+    EXPECT_EQ(*statut, 1);
+    EXPECT_EQ(erreur(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signaux, VisionneuseAffichageFige,
+                         ::testing::Values(gel{"SIGTERM", SIGTERM, 1000ms},
+                                           gel{"SIGINT", SIGINT, 1000ms},
+                                           gel{"SIGTERMAtOnce", SIGTERM, 0ms}),
+                         [](const ::testing::TestParamInfo<gel> &i) {
+                             return std::string(i.param.nom);
+                         });
+
+// A display that takes two seconds to answer: the opening watchdog has taken Ctrl+C and SIGTERM
+// over by then, and gives them back to SDL, whose handler turns Ctrl+C into a quit.
+TEST_F(Visionneuse, CtrlCAfterADisplayThatAnsweredSlowlyQuitsWithStatusZero) {
+    affichage_lent lent(*x, 2000ms);
+    ASSERT_NE(lent.affichage, "") << "no free X display number for a socket";
+    lancer({{"DISPLAY", lent.affichage}});
+    premiere_image();
+    vue->signaler(SIGINT);
+    EXPECT_EQ(vue->attendre(2000ms), std::optional<int>(0));
+    EXPECT_EQ(erreur(), "");
 }
 
 // Started without standard descriptors, the viewer holds them on the null device: left
