@@ -48,6 +48,10 @@ void decrire_l_absence(char *texte, std::size_t taille) {
 // What SDL_VIDEODRIVER named at start-up, for the opening watchdog's thread.
 char pilote_demande[32] = "";
 
+// Set when the opening watchdog's own handlers were in place as SDL went to put its own: the
+// classic SDL 1.2 then keeps what it finds, and leaves Ctrl+C without its quit event.
+bool gestionnaires_de_sdl_manques = false;
+
 void interrompre(int) {
     std::_Exit(1);
 }
@@ -67,7 +71,8 @@ int SDLCALL veiller_l_ouverture(void *fin) {
         }
         if (a_temps(fin, 100)) {
             if (dixiemes >= 10) {
-                std::signal(SIGINT, sigint);
+                gestionnaires_de_sdl_manques =
+                    std::signal(SIGINT, sigint) == interrompre && sigint == SIG_DFL;
                 std::signal(SIGTERM, sigterm);
             }
             return 0;
@@ -112,18 +117,16 @@ void rendre_affichage() {
     std::exit(1);
 }
 
-// The classic SDL 1.2 falls back to libcaca's text driver wherever no display answers. That
-// driver switches the terminal to its alternate screen, hides the cursor, turns mouse reporting
-// on and sets the title before the viewer can refuse it, and with TERM unset its ncurses prints
-// a line and ends the process from inside SDL_Init. Where no driver is asked for (the viewer
-// would refuse that one) and the user has chosen none of libcaca's, a driver name that libcaca
-// does not know makes it fail at once, and SDL_Init with it. Returns whether it did so.
-bool ecarter_le_terminal() {
-    static char caca[] = "CACA_DRIVER=aucun";
-    if (SDL_getenv("SDL_VIDEODRIVER") != nullptr || SDL_getenv("CACA_DRIVER") != nullptr)
-        return false;
-    SDL_putenv(caca);
-    return true;
+// The classic SDL 1.2 falls back to libcaca's text driver wherever no display answers. On a
+// terminal that driver switches to the alternate screen, hides the cursor, turns mouse reporting
+// on and sets the title before the viewer can refuse it; with TERM unset its ncurses prints a
+// line and ends the process from inside SDL_Init. Where no driver is asked for (the viewer
+// refuses that one then) and the user has chosen none of libcaca's own, libcaca is given its
+// driver that shows nothing and leaves the terminal alone.
+void ecarter_le_terminal() {
+    static char caca[] = "CACA_DRIVER=null";
+    if (SDL_getenv("SDL_VIDEODRIVER") == nullptr && SDL_getenv("CACA_DRIVER") == nullptr)
+        SDL_putenv(caca);
 }
 
 // The video mode and the caption, watched: should the display go away meanwhile (a compositor
@@ -200,22 +203,19 @@ void demarrer(boucle &b) {
     RESOL_X = 1024;
     RESOL_Y = 768;
     choisir_presentation();
-    bool terminal_ecarte = ecarter_le_terminal();
+    ecarter_le_terminal();
     std::strncpy(pilote_demande, valeur("SDL_VIDEODRIVER"), sizeof pilote_demande - 1);
     veille ouverture = commencer(veiller_l_ouverture);
     int init = SDL_Init(SDL_INIT_VIDEO);
     finir(ouverture);
     if (init == -1) {
-        // With the text driver set aside, no driver is left when no display answers.
-        if (terminal_ecarte)
-            finir_sans_affichage();
         std::fprintf(stderr, "Erreur d'initialisation de la SDL : %s\n", SDL_GetError());
         std::exit(1);
     }
     // The last handler registered runs first: the watchdog is stopped once SDL is down.
     std::atexit(arreter_la_garde);
     std::atexit(rendre_affichage);
-    garder_les_signaux();
+    garder_les_signaux(gestionnaires_de_sdl_manques);
     char pilote[32] = "";
     if (pilote_sans_affichage(SDL_getenv("SDL_VIDEODRIVER"),
                               SDL_VideoDriverName(pilote, sizeof pilote)))

@@ -45,6 +45,7 @@ std::atomic<unsigned> progres{0}; // bumped on every way into or out of one
 std::atomic<bool> coince{false};  // one has lasted longer than any frame takes
 std::atomic<bool> demande{false}; // SIGINT or SIGTERM went to SDL's handler
 std::atomic<bool> ouverture{false};
+std::atomic<bool> quitter_pour_la_sdl{false}; // the watchdog queues SDL's quit event itself
 
 // A frame's display calls take milliseconds; a stopped X server or compositor holds one for
 // as long as it stays stopped.
@@ -75,6 +76,10 @@ void sur_signal(int s) {
         std::_Exit(1);
     demande.store(true);
     void (*sdl)(int) = s == SIGINT ? sigint_de_sdl : sigterm_de_sdl;
+    if (sdl == SIG_DFL && quitter_pour_la_sdl.load()) {
+        std::signal(s, sur_signal);
+        return;
+    }
     if (sdl == SIG_DFL) {
         std::signal(s, SIG_DFL);
         std::raise(s);
@@ -97,6 +102,7 @@ void sur_plantage(int s) {
 int SDLCALL garder(void *fin) {
     unsigned vu = progres.load();
     Uint32 immobile = 0;
+    bool poussee = false;
     while (SDL_SemTryWait(static_cast<SDL_sem *>(fin)) != 0) {
         SDL_Delay(PAS);
         unsigned p = progres.load();
@@ -108,6 +114,11 @@ int SDLCALL garder(void *fin) {
         coince.store(immobile >= SEUIL);
         if (coince.load() && demande.load())
             std::_Exit(1);
+        if (demande.load() && quitter_pour_la_sdl.load() && !poussee) {
+            SDL_Event quitter = SDL_Event();
+            quitter.type = SDL_QUIT;
+            poussee = SDL_PushEvent(&quitter) == 0;
+        }
         if (ouverture.load() && affichage_disparu != nullptr && affichage_disparu(pilote_ouvert, 0))
             finir_par_le_message();
     }
@@ -130,7 +141,8 @@ bool dans_la_sdl() {
     return appels.load() > 0;
 }
 
-void garder_les_signaux() {
+void garder_les_signaux(bool sans_gestionnaires_de_sdl) {
+    quitter_pour_la_sdl.store(sans_gestionnaires_de_sdl);
     sigint_de_sdl = std::signal(SIGINT, sur_signal);
     sigterm_de_sdl = std::signal(SIGTERM, sur_signal);
     if (sigint_de_sdl == SIG_ERR)

@@ -40,8 +40,9 @@ extern bool (*affichage_disparu)(const char *pilote, int attente);
 // call has been stuck for longer than any frame takes. While one is, SIGINT and SIGTERM end
 // the process at once with status 1; otherwise they go to SDL's own handlers, which turn them
 // into a quit event, and if the viewer then gets stuck in a display call before it is out,
-// the watchdog ends it with status 1. Call it once SDL has put its handlers in place.
-void garder_les_signaux();
+// the watchdog ends it with status 1. Call it once SDL has put its handlers in place; where SDL
+// meant to and did not (`sans_gestionnaires_de_sdl`), the watchdog queues its quit event.
+void garder_les_signaux(bool sans_gestionnaires_de_sdl);
 
 // Stops that watchdog and joins it.
 void arreter_la_garde();
