@@ -1,0 +1,45 @@
+// Preloaded into the viewer by tests/wayland/essais.sh, built in the Debian 13 root: as the
+// viewer asks SDL for its video mode, the process OBJET3D_COUPURE_PID (the compositor) gets
+// SIGKILL, or SIGSTOP with OBJET3D_COUPURE_SIGNAL=STOP, OBJET3D_COUPURE_MS milliseconds later,
+// while SDL is still setting the mode up. With OBJET3D_COUPURE_DUREE=FILE and no process to
+// signal, it writes there how many milliseconds the mode took instead.
+#include <SDL.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <thread>
+
+extern "C" SDL_Surface *SDL_SetVideoMode(int largeur, int hauteur, int bits, Uint32 options) {
+    using mode = SDL_Surface *(*)(int, int, int, Uint32);
+    static mode vrai = reinterpret_cast<mode>(dlsym(RTLD_NEXT, "SDL_SetVideoMode"));
+    const char *pid = std::getenv("OBJET3D_COUPURE_PID");
+    const char *ms = std::getenv("OBJET3D_COUPURE_MS");
+    const char *signal = std::getenv("OBJET3D_COUPURE_SIGNAL");
+    if (pid != nullptr) {
+        pid_t cible = std::atoi(pid);
+        int apres = ms != nullptr ? std::atoi(ms) : 0;
+        int s = signal != nullptr && std::strcmp(signal, "STOP") == 0 ? SIGSTOP : SIGKILL;
+        std::thread([=] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(apres));
+            kill(cible, s);
+        }).detach();
+    }
+    auto debut = std::chrono::steady_clock::now();
+    SDL_Surface *ecran = vrai(largeur, hauteur, bits, options);
+    const char *duree = std::getenv("OBJET3D_COUPURE_DUREE");
+    if (duree != nullptr && pid == nullptr) {
+        if (FILE *f = std::fopen(duree, "w")) {
+            std::fprintf(
+                f, "%lld\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - debut)
+                                           .count()));
+            std::fclose(f);
+        }
+    }
+    return ecran;
+}
