@@ -125,7 +125,7 @@ void rendre_affichage() {
 // driver that shows nothing and leaves the terminal alone.
 void ecarter_le_terminal() {
     static char caca[] = "CACA_DRIVER=null";
-    if (SDL_getenv("SDL_VIDEODRIVER") == nullptr && SDL_getenv("CACA_DRIVER") == nullptr)
+    if (!choisi("SDL_VIDEODRIVER") && SDL_getenv("CACA_DRIVER") == nullptr)
         SDL_putenv(caca);
 }
 
