@@ -33,9 +33,10 @@ configure_file(${OBJET3D_SDL_DLL} ${CMAKE_BINARY_DIR}/SDL.dll COPYONLY)
 configure_file(${OBJET3D_SDL_DLL} ${CMAKE_BINARY_DIR}/tests/SDL.dll COPYONLY)
 
 # On a Linux host the built programs run under Wine, in a prefix of the build folder, without
-# its first-start dialogs and its debug chatter.
+# its first-start dialogs and its debug chatter (cmake/sous_wine.sh, which also tells a run that
+# Wine ended before the program started).
 if(CMAKE_HOST_UNIX AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   set(OBJET3D_WINEPREFIX ${CMAKE_BINARY_DIR}/wine CACHE PATH "Wine prefix of the tests")
-  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${OBJET3D_WINEPREFIX}
-    WINEDLLOVERRIDES=mscoree,mshtml= WINEDEBUG=-all wine)
+  set(CMAKE_CROSSCOMPILING_EMULATOR bash ${CMAKE_CURRENT_LIST_DIR}/sous_wine.sh
+    ${OBJET3D_WINEPREFIX})
 endif()
