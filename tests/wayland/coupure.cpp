@@ -1,7 +1,9 @@
 // Preloaded into the viewer by tests/wayland/essais.sh, built in the Debian 13 root: as the
 // viewer asks SDL for its video mode, the process OBJET3D_COUPURE_PID (the compositor) gets
 // SIGKILL, or SIGSTOP with OBJET3D_COUPURE_SIGNAL=STOP, OBJET3D_COUPURE_MS milliseconds later,
-// while SDL is still setting the mode up. With OBJET3D_COUPURE_DUREE=FILE and no process to
+// while SDL is setting the mode up; should SDL be done sooner, the mode is handed back to the
+// viewer only once the signal has gone, so that the compositor is always lost before the
+// viewer has its screen. With OBJET3D_COUPURE_DUREE=FILE and no process to
 // signal, it writes there how many milliseconds the mode took instead.
 #include <SDL.h>
 
@@ -19,17 +21,20 @@ extern "C" SDL_Surface *SDL_SetVideoMode(int largeur, int hauteur, int bits, Uin
     const char *pid = std::getenv("OBJET3D_COUPURE_PID");
     const char *ms = std::getenv("OBJET3D_COUPURE_MS");
     const char *signal = std::getenv("OBJET3D_COUPURE_SIGNAL");
+    std::thread coupure;
     if (pid != nullptr) {
         pid_t cible = std::atoi(pid);
         int apres = ms != nullptr ? std::atoi(ms) : 0;
         int s = signal != nullptr && std::strcmp(signal, "STOP") == 0 ? SIGSTOP : SIGKILL;
-        std::thread([=] {
+        coupure = std::thread([=] {
             std::this_thread::sleep_for(std::chrono::milliseconds(apres));
             kill(cible, s);
-        }).detach();
+        });
     }
     auto debut = std::chrono::steady_clock::now();
     SDL_Surface *ecran = vrai(largeur, hauteur, bits, options);
+    if (coupure.joinable())
+        coupure.join();
     const char *duree = std::getenv("OBJET3D_COUPURE_DUREE");
     if (duree != nullptr && pid == nullptr) {
         if (FILE *f = std::fopen(duree, "w")) {

@@ -14,8 +14,9 @@
 # so no keys reach a native client there.
 #
 # Then native Wayland with the compositor lost while the viewer starts: weston killed some
-# milliseconds into its SDL_SetVideoMode (through the preloaded coupure.cpp), where the viewer
-# must end with status 1 within 2 s of weston's end, never a crash nor a spin; or some
+# milliseconds into its SDL_SetVideoMode (through the preloaded coupure.cpp, which hands the
+# mode back only once weston is gone), where the viewer must end with status 1 within 2 s of
+# weston's end, never a crash nor a spin; or some
 # milliseconds after its launch, which may also land after its start-up, where SDL's quit
 # gives the native status: either, within 2 s, and never a crash nor a spin. Last, weston stopped as the mode is being set and the viewer sent SIGTERM a
 # second later: status 1 within a second.
