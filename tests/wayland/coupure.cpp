@@ -2,7 +2,7 @@
 // viewer asks SDL for its video mode, the process OBJET3D_COUPURE_PID (the compositor) gets
 // SIGKILL, or SIGSTOP with OBJET3D_COUPURE_SIGNAL=STOP, OBJET3D_COUPURE_MS milliseconds later,
 // while SDL is setting the mode up; should SDL be done sooner, the mode is handed back to the
-// viewer only once the signal has gone, so that the compositor is always lost before the
+// viewer only once the compositor has ended (or stopped), so that it is always lost before the
 // viewer has its screen. With OBJET3D_COUPURE_DUREE=FILE and no process to
 // signal, it writes there how many milliseconds the mode took instead.
 #include <SDL.h>
@@ -13,7 +13,29 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fstream>
+#include <string>
 #include <thread>
+
+namespace {
+
+// Waits, at most two seconds, until the process is in the state the signal puts it in: a
+// zombie or gone after SIGKILL, stopped after SIGSTOP.
+void attendre_l_effet(pid_t cible, int signal) {
+    for (int i = 0; i < 200; i++) {
+        std::ifstream f("/proc/" + std::to_string(cible) + "/stat");
+        std::string ligne;
+        if (!std::getline(f, ligne))
+            return;
+        std::string::size_type fin = ligne.rfind(") ");
+        char etat = fin != std::string::npos && fin + 2 < ligne.size() ? ligne[fin + 2] : '?';
+        if (etat == (signal == SIGSTOP ? 'T' : 'Z') || (signal != SIGSTOP && etat == 'X'))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+} // namespace
 
 extern "C" SDL_Surface *SDL_SetVideoMode(int largeur, int hauteur, int bits, Uint32 options) {
     using mode = SDL_Surface *(*)(int, int, int, Uint32);
@@ -29,6 +51,7 @@ extern "C" SDL_Surface *SDL_SetVideoMode(int largeur, int hauteur, int bits, Uin
         coupure = std::thread([=] {
             std::this_thread::sleep_for(std::chrono::milliseconds(apres));
             kill(cible, s);
+            attendre_l_effet(cible, s);
         });
     }
     auto debut = std::chrono::steady_clock::now();
