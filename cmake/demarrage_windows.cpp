@@ -3,8 +3,10 @@
 // objet3d.exe, as SDLmain puts them, and a file that stays empty is removed when the program
 // ends. Two things SDLmain does not do:
 // - Where a file cannot be written beside the program (a read-only folder, as under Program
-//   Files), it goes into %LOCALAPPDATA%\objet3d\ instead, so that the message still reaches
-//   the user; README.txt says where to look.
+//   Files), it goes into %LOCALAPPDATA%\objet3d\ instead, or where that cannot be had either
+//   (read-only, or a file in its place) into objet3d\ under the user's temporary folder, so
+//   that the message still reaches the user; README.txt says where to look. With no file to be
+//   had anywhere, what standard error got is shown in a message box as the program ends.
 // - The empty files also go when the process ends through _exit, as the viewer's exit
 //   watchdog ends it when SDL's teardown hangs: the link sends the program's _exit through
 //   __wrap__exit below (-Wl,--wrap=_exit, cmake/windows.cmake).
@@ -19,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <io.h>
 #include <string>
 
@@ -67,35 +70,100 @@ bool ouvrir(sortie &s, const std::wstring &chemin) {
     return true;
 }
 
-std::wstring secours() {
-    wchar_t local[MAX_PATH];
-    DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH);
+// A folder of ours under `racine` (an environment variable naming a folder), made if need be;
+// empty when it cannot be had: the variable unset, the folder not writable, or a file of that
+// name in the way.
+std::wstring dossier_sous(const wchar_t *racine) {
+    wchar_t chemin[MAX_PATH];
+    DWORD n = GetEnvironmentVariableW(racine, chemin, MAX_PATH);
     if (n == 0 || n >= MAX_PATH)
         return {};
-    std::wstring dossier = std::wstring(local, n) + L"\\objet3d";
-    if (CreateDirectoryW(dossier.c_str(), nullptr))
+    std::wstring dossier = std::wstring(chemin, n);
+    while (!dossier.empty() && (dossier.back() == L'\\' || dossier.back() == L'/'))
+        dossier.pop_back();
+    dossier += L"\\objet3d";
+    if (CreateDirectoryW(dossier.c_str(), nullptr)) {
         dossier_de_secours = dossier;
-    else if (GetLastError() != ERROR_ALREADY_EXISTS)
+        return dossier;
+    }
+    DWORD a = GetFileAttributesW(dossier.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY) == 0)
         return {};
     return dossier;
+}
+
+// Where the program's folder cannot be written to: %LOCALAPPDATA%\objet3d, else the same
+// folder under the user's temporary folder. Whichever takes the first file takes the second.
+bool ouvrir_ailleurs(sortie &s, std::wstring &ailleurs) {
+    if (!ailleurs.empty())
+        return ouvrir(s, ailleurs + L"\\" + s.nom);
+    for (const wchar_t *racine : {L"LOCALAPPDATA", L"TEMP", L"TMP"}) {
+        std::wstring dossier = dossier_sous(racine);
+        if (dossier.empty())
+            continue;
+        if (ouvrir(s, dossier + L"\\" + s.nom)) {
+            ailleurs = dossier;
+            return true;
+        }
+        if (dossier == dossier_de_secours) {
+            RemoveDirectoryW(dossier.c_str());
+            dossier_de_secours.clear();
+        }
+    }
+    return false;
+}
+
+// With no file to be had anywhere, standard error goes into a pipe of its own, which the end of
+// the program reads back into a message box: a message that nothing else would show.
+HANDLE tube_de_secours = INVALID_HANDLE_VALUE;
+
+bool ouvrir_le_tube(sortie &s) {
+    int bouts[2];
+    if (_pipe(bouts, 1 << 20, _O_BINARY) != 0)
+        return false;
+    FILE *f = _fdopen(bouts[1], "wb");
+    if (f == nullptr)
+        return false;
+    *s.flux = *f;
+    tube_de_secours = reinterpret_cast<HANDLE>(_get_osfhandle(bouts[0]));
+    return true;
 }
 
 void rediriger() {
     const std::wstring ici = dossier_du_programme();
     std::wstring ailleurs;
-    bool ailleurs_cherche = false;
     for (sortie &s : sorties) {
-        if (ouvrir(s, ici + L"\\" + s.nom))
+        if (ouvrir(s, ici + L"\\" + s.nom) || ouvrir_ailleurs(s, ailleurs))
             continue;
-        if (!ailleurs_cherche) {
-            ailleurs = secours();
-            ailleurs_cherche = true;
-        }
-        if (!ailleurs.empty())
-            ouvrir(s, ailleurs + L"\\" + s.nom);
+        if (s.flux == stderr)
+            ouvrir_le_tube(s);
     }
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     std::setbuf(stderr, nullptr);
+}
+
+// What the pipe holds, in a message box, as the program ends.
+void montrer_le_tube() {
+    if (tube_de_secours == INVALID_HANDLE_VALUE)
+        return;
+    std::string texte;
+    DWORD disponible = 0;
+    while (PeekNamedPipe(tube_de_secours, nullptr, 0, nullptr, &disponible, nullptr) &&
+           disponible > 0) {
+        char morceau[4096];
+        DWORD lu = 0;
+        if (!ReadFile(tube_de_secours, morceau, sizeof morceau, &lu, nullptr) || lu == 0)
+            break;
+        texte.append(morceau, lu);
+    }
+    tube_de_secours = INVALID_HANDLE_VALUE;
+    if (texte.empty())
+        return;
+    // The viewer's messages are Latin-1, as the console's code page has them.
+    std::wstring large(texte.begin(), texte.end());
+    for (wchar_t &c : large)
+        c = static_cast<unsigned char>(c);
+    MessageBoxW(nullptr, large.c_str(), L"Objet 3D", MB_OK | MB_ICONERROR);
 }
 
 // Once nothing more is written: the files with nothing in them go. The size is read from the
@@ -117,6 +185,7 @@ void retirer_les_vides() {
     }
     if (!dossier_de_secours.empty())
         RemoveDirectoryW(dossier_de_secours.c_str()); // only when left empty
+    montrer_le_tube();
 }
 
 // Registered before the viewer's own handlers, so run after them, the last: the C runtime

@@ -2,10 +2,11 @@
 #
 # The viewer's start-up code (cmake/demarrage_windows.cpp, in place of SDL's SDLmain) calls the
 # viewer's main (renamed SDL_main by SDL.h) and sends standard output and standard error into
-# stdout.txt and stderr.txt beside the program, or under %LOCALAPPDATA%\objet3d where they
-# cannot be written there; it removes those left empty, also when the process ends through
-# _exit, which the link hands to it first. Only the viewer has it, as a GUI program: the tests
-# keep GoogleTest's console main and SDL alone.
+# stdout.txt and stderr.txt beside the program, or under %LOCALAPPDATA%\objet3d (else
+# %TEMP%\objet3d, else a message box as it ends) where they cannot be written there; it removes
+# those left empty, also when the process ends through _exit, which the link hands to it first.
+# Only the viewer has it, as a GUI program: the tests keep GoogleTest's console main and SDL
+# alone.
 # ld orders the import tables by the paths of the import libraries, so an absolute path to SDL's
 # would make the exe's bytes depend on where the clone is. The viewer, linked in the build
 # folder, finds it through a path relative to that folder and sorts the same everywhere; the
@@ -32,9 +33,10 @@ configure_file(${OBJET3D_SDL_DLL} ${CMAKE_BINARY_DIR}/SDL.dll COPYONLY)
 configure_file(${OBJET3D_SDL_DLL} ${CMAKE_BINARY_DIR}/tests/SDL.dll COPYONLY)
 
 # On a Linux host the built programs run under Wine, in a prefix of the build folder, without
-# its first-start dialogs and its debug chatter.
+# its first-start dialogs and its debug chatter (cmake/sous_wine.sh, which also tells a run that
+# Wine ended before the program started).
 if(CMAKE_HOST_UNIX AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   set(OBJET3D_WINEPREFIX ${CMAKE_BINARY_DIR}/wine CACHE PATH "Wine prefix of the tests")
-  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${OBJET3D_WINEPREFIX}
-    WINEDLLOVERRIDES=mscoree,mshtml= WINEDEBUG=-all wine)
+  set(CMAKE_CROSSCOMPILING_EMULATOR bash ${CMAKE_CURRENT_LIST_DIR}/sous_wine.sh
+    ${OBJET3D_WINEPREFIX})
 endif()

@@ -17,7 +17,7 @@
 #                       umask 0002 and no locale), everything built with the release's clang, and
 #                       a clean git status after the tests and at the end
 #   bookworm-classique  the classic libsdl1.2-dev installed first: still installed and used after
-#                       the tests
+#                       the tests, which run with TERM unset
 # Package roots, without build tools: `apt-get install ./objet3d_*.deb` (the one built on
 # bookworm), which SDL it brought, `objet3d` from another folder, the menu entry, then a purge
 # that leaves no file.
@@ -352,8 +352,11 @@ racine_construction() { # NAME SUITE [classique]
   etape "installed objet3d run from /tmp (still running 4 s later)" tourne_encore \
     /usr/local/libexec/objet3d/objet3d chez_lui "cd /tmp && SDL_VIDEODRIVER=dummy objet3d" ||
     return 1
-  etape "$seconde" chez_lui \
-    "cd '$projet' && JOBS=$jobs CMAKE_FLAGS=-DOBJET3D_WERROR=ON $seconde" || return 1
+  # The classic root runs the tests with TERM unset, as cron, services and CI runners do.
+  local sans_term=""
+  [ -n "$classique" ] && sans_term="unset TERM && "
+  etape "$seconde${classique:+ (TERM unset)}" chez_lui \
+    "cd '$projet' && ${sans_term}JOBS=$jobs CMAKE_FLAGS=-DOBJET3D_WERROR=ON $seconde" || return 1
   grep -E 'tests passed|tests failed' "$journal" | tail -n 1 | sed "s/^/[$racine]   /"
   etape "git status clean after $seconde" statut_propre || return 1
   etape "every file of the clone still $utilisateur's" tout_a_lui || return 1

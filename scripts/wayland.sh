@@ -135,7 +135,7 @@ verification() { # SCRIPT ARGS...: run in the root, in a network namespace of it
   shift
   rm -rf "${chemin:?}$verif"
   mkdir -p "$chemin$verif"
-  cp tests/wayland/*.sh "$chemin$verif/"
+  cp tests/wayland/*.sh tests/wayland/coupure.cpp "$chemin$verif/"
   unshare --net chroot "$chemin" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
     PATH=/usr/sbin:/usr/bin:/sbin:/bin OBJET3D_WAYLAND_STATUT_NATIF="${OBJET3D_WAYLAND_STATUT_NATIF:-0}" \
     bash "$verif/$script" "$projet/build/objet3d" "$@"

@@ -1,9 +1,9 @@
 #include "main.h"
+#include "veille.h"
 
 // SDL.h comes before main so that, where SDL brings start-up code of its own, it renames main
 // to the SDL_main that this code calls.
 #include <SDL.h>
-#include <SDL_thread.h>
 
 #include <csignal>
 #include <cstdio>
@@ -45,50 +45,12 @@ void decrire_l_absence(char *texte, std::size_t taille) {
     std::_Exit(1);
 }
 
-// Set while the viewer is inside one of SDL's calls that talk to the display. When the display
-// goes away, Xlib ends the process with exit(1) from inside such a call; the viewer's own fatal
-// exits (a car file) never come from there. The exit handler tells the two apart by it.
-bool dans_la_sdl = false;
+// What SDL_VIDEODRIVER named at start-up, for the opening watchdog's thread.
+char pilote_demande[32] = "";
 
-struct par_la_sdl {
-    par_la_sdl() { dans_la_sdl = true; }
-    ~par_la_sdl() { dans_la_sdl = false; }
-};
-
-// A watchdog thread, given a semaphore that the watched call posts once it has returned.
-// SDL's own thread and semaphore keep this portable, to the classic SDL 1.2 and to MinGW's
-// win32 threads as well. Where SDL can make neither, nothing watches.
-struct veille {
-    SDL_sem *fin;
-    SDL_Thread *fil;
-};
-
-veille commencer(int(SDLCALL *surveiller)(void *)) {
-    SDL_sem *fin = SDL_CreateSemaphore(0);
-    return {fin, fin != nullptr ? SDL_CreateThread(surveiller, fin) : nullptr};
-}
-
-// Wakes the watchdog and joins it, so that nothing of it outlives the watched call.
-void finir(veille &v) {
-    if (v.fil != nullptr) {
-        SDL_SemPost(v.fin);
-        SDL_WaitThread(v.fil, nullptr);
-    }
-    if (v.fin != nullptr)
-        SDL_DestroySemaphore(v.fin);
-}
-
-// Whether the semaphore is posted within about `ms`. Polled rather than SDL_SemWaitTimeout:
-// the classic SDL 1.2 times that wait on its own clock, which SDL_Init starts afresh.
-bool a_temps(void *fin, Uint32 ms) {
-    SDL_sem *s = static_cast<SDL_sem *>(fin);
-    for (Uint32 attendu = 0; attendu < ms; attendu += 10) {
-        if (SDL_SemTryWait(s) == 0)
-            return true;
-        SDL_Delay(10);
-    }
-    return SDL_SemTryWait(s) == 0;
-}
+// Set when the opening watchdog's own handlers were in place as SDL went to put its own: the
+// classic SDL 1.2 then keeps what it finds, and leaves Ctrl+C without its quit event.
+bool gestionnaires_de_sdl_manques = false;
 
 void interrompre(int) {
     std::_Exit(1);
@@ -97,17 +59,28 @@ void interrompre(int) {
 // Opening a display that accepts the connection and never answers (a stopped X server, a stale
 // forwarding) blocks inside SDL_Init for ever, where SDL's signal handlers only queue a quit
 // that nobody will read. After a second, Ctrl+C and SIGTERM end the process; after five the
-// display counts as absent. SDL's handlers come back once the display has answered.
+// display counts as absent, as it does at once when it is seen to go away. SDL's handlers come
+// back once the display has answered.
 int SDLCALL veiller_l_ouverture(void *fin) {
-    if (a_temps(fin, 1000))
-        return 0;
-    void (*sigint)(int) = std::signal(SIGINT, interrompre);
-    void (*sigterm)(int) = std::signal(SIGTERM, interrompre);
-    if (!a_temps(fin, 4000))
-        finir_sans_affichage();
-    std::signal(SIGINT, sigint);
-    std::signal(SIGTERM, sigterm);
-    return 0;
+    void (*sigint)(int) = nullptr;
+    void (*sigterm)(int) = nullptr;
+    for (int dixiemes = 0; dixiemes < 50; dixiemes++) {
+        if (dixiemes == 10) {
+            sigint = std::signal(SIGINT, interrompre);
+            sigterm = std::signal(SIGTERM, interrompre);
+        }
+        if (a_temps(fin, 100)) {
+            if (dixiemes >= 10) {
+                gestionnaires_de_sdl_manques =
+                    std::signal(SIGINT, sigint) == interrompre && sigint == SIG_DFL;
+                std::signal(SIGTERM, sigterm);
+            }
+            return 0;
+        }
+        if (affichage_disparu != nullptr && affichage_disparu(pilote_demande, 0))
+            finir_sans_affichage();
+    }
+    finir_sans_affichage();
 }
 
 int SDLCALL veiller_la_fin(void *fin) {
@@ -124,13 +97,68 @@ int SDLCALL veiller_la_fin(void *fin) {
 void rendre_affichage() {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
         return;
-    if (dans_la_sdl) {
+    if (dans_la_sdl()) {
         std::fflush(nullptr);
         std::_Exit(1);
     }
     veille garde = commencer(veiller_la_fin);
     SDL_Quit();
     finir(garde);
+}
+
+// A driver that shows nothing, refused. The display is not dead there, and a terminal driver
+// has changed the terminal's modes: SDL is shut down first, then the message goes on the
+// screen the user is back on.
+[[noreturn]] void refuser_le_pilote() {
+    rendre_affichage();
+    char raison[512];
+    decrire_l_absence(raison, sizeof raison);
+    std::fprintf(stderr, "Erreur d'initialisation de la SDL : %s\n", raison);
+    std::exit(1);
+}
+
+// The classic SDL 1.2 falls back to libcaca's text driver wherever no display answers. On a
+// terminal that driver switches to the alternate screen, hides the cursor, turns mouse reporting
+// on and sets the title before the viewer can refuse it; with TERM unset its ncurses prints a
+// line and ends the process from inside SDL_Init. Where no driver is asked for (the viewer
+// refuses that one then) and the user has chosen none of libcaca's own, libcaca is given its
+// driver that shows nothing and leaves the terminal alone.
+void ecarter_le_terminal() {
+    static char caca[] = "CACA_DRIVER=null";
+    if (!choisi("SDL_VIDEODRIVER") && SDL_getenv("CACA_DRIVER") == nullptr)
+        SDL_putenv(caca);
+}
+
+// The video mode and the caption, watched: should the display go away meanwhile (a compositor
+// lost), the viewer ends with status 1 and the mode's message instead of crashing inside SDL or
+// waiting on the dead display for ever.
+void ouvrir_l_ecran() {
+    char pilote[32] = "";
+    SDL_VideoDriverName(pilote, sizeof pilote);
+    char raison[512], message[640];
+    decrire_l_absence(raison, sizeof raison);
+    const char *aucun = std::strstr(raison, "none answers");
+    std::snprintf(message, sizeof message,
+                  "Impossible de charger le mode vid\xe9o : the display went away: %s\nq",
+                  aucun != nullptr ? aucun : raison);
+    debut_de_l_ouverture(pilote, message);
+    {
+        par_la_sdl d;
+        ecran =
+            SDL_SetVideoMode(RESOL_X, RESOL_Y, 32, SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN);
+    }
+    if (ecran == nullptr) {
+        fin_de_l_ouverture();
+        finir_si_disparu();
+        std::fprintf(stderr, "Impossible de charger le mode vid\xe9o : %s\nq", SDL_GetError());
+        std::exit(1);
+    }
+    {
+        par_la_sdl d;
+        SDL_WM_SetCaption("Kelvarne - Objet 3D", nullptr);
+    }
+    fin_de_l_ouverture();
+    finir_si_disparu();
 }
 
 } // namespace
@@ -175,6 +203,8 @@ void demarrer(boucle &b) {
     RESOL_X = 1024;
     RESOL_Y = 768;
     choisir_presentation();
+    ecarter_le_terminal();
+    std::strncpy(pilote_demande, valeur("SDL_VIDEODRIVER"), sizeof pilote_demande - 1);
     veille ouverture = commencer(veiller_l_ouverture);
     int init = SDL_Init(SDL_INIT_VIDEO);
     finir(ouverture);
@@ -182,24 +212,15 @@ void demarrer(boucle &b) {
         std::fprintf(stderr, "Erreur d'initialisation de la SDL : %s\n", SDL_GetError());
         std::exit(1);
     }
+    // The last handler registered runs first: the watchdog is stopped once SDL is down.
+    std::atexit(arreter_la_garde);
     std::atexit(rendre_affichage);
+    garder_les_signaux(gestionnaires_de_sdl_manques);
     char pilote[32] = "";
     if (pilote_sans_affichage(SDL_getenv("SDL_VIDEODRIVER"),
                               SDL_VideoDriverName(pilote, sizeof pilote)))
-        finir_sans_affichage();
-    {
-        par_la_sdl d;
-        ecran =
-            SDL_SetVideoMode(RESOL_X, RESOL_Y, 32, SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN);
-    }
-    if (ecran == nullptr) {
-        std::fprintf(stderr, "Impossible de charger le mode vid\xe9o : %s\nq", SDL_GetError());
-        std::exit(1);
-    }
-    {
-        par_la_sdl d;
-        SDL_WM_SetCaption("Kelvarne - Objet 3D", nullptr);
-    }
+        refuser_le_pilote();
+    ouvrir_l_ecran();
     // Mouse motion has no action, and a moving mouse would fill SDL's queue faster than one
     // event a frame drains it: keys would wait behind it, or be dropped.
     SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);

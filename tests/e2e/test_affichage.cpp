@@ -1,6 +1,7 @@
 // The viewer and its display: what it does when the display goes away, when there is none,
 // how it leaves on its own fatal paths, and how it looks on a screen larger than its own.
 
+#include "affichage_lent.h"
 #include "prechargement.h"
 #include "scenario.h"
 
@@ -12,12 +13,18 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <poll.h>
+#include <pty.h>
 #include <set>
 #include <sstream>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -259,6 +266,187 @@ TEST_F(Visionneuse, ASignalEndsTheWaitForADisplayThatNeverAnswers) {
     EXPECT_EQ(vue->attendre(8000ms), std::optional<int>(1));
     EXPECT_EQ(erreur(), "") << "it waited for the display to time out";
 }
+
+struct gel {
+    const char *nom;
+    int signal;
+    millisecondes apres; // from the server's stop to the signal
+};
+
+void PrintTo(const gel &g, std::ostream *os) {
+    *os << g.nom;
+}
+
+class VisionneuseAffichageFige : public scenario, public ::testing::WithParamInterface<gel> {};
+
+// A display that stops answering mid-run (the X server stopped, a frozen forwarding) holds the
+// viewer inside SDL, whose handlers would only queue a quit that nobody reads: Ctrl+C and
+// SIGTERM still end it, with status 1. A signal that comes before the viewer is held, and goes
+// to SDL as a quit, ends it all the same once it is.
+TEST_P(VisionneuseAffichageFige, ASignalEndsItWithStatusOne) {
+    lancer();
+    premiere_image();
+    x->suspendre();
+    std::this_thread::sleep_for(GetParam().apres);
+    vue->signaler(GetParam().signal);
+    // Half a second of no progress inside SDL, then the watchdog's next look.
+    std::optional<int> statut = vue->attendre(1500ms);
+    x->reprendre();
+    ASSERT_TRUE(statut) << "still running after the signal";
+    EXPECT_EQ(*statut, 1);
+    EXPECT_EQ(erreur(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signaux, VisionneuseAffichageFige,
+                         ::testing::Values(gel{"SIGTERM", SIGTERM, 1000ms},
+                                           gel{"SIGINT", SIGINT, 1000ms},
+                                           gel{"SIGTERMAtOnce", SIGTERM, 0ms}),
+                         [](const ::testing::TestParamInfo<gel> &i) {
+                             return std::string(i.param.nom);
+                         });
+
+// A display that takes two seconds to answer: the opening watchdog has taken Ctrl+C and SIGTERM
+// over by then, and gives them back to SDL, whose handler turns Ctrl+C into a quit.
+TEST_F(Visionneuse, CtrlCAfterADisplayThatAnsweredSlowlyQuitsWithStatusZero) {
+    affichage_lent lent(*x, 2000ms);
+    ASSERT_NE(lent.affichage, "") << "no free X display number for a socket";
+    lancer({{"DISPLAY", lent.affichage}});
+    premiere_image();
+    vue->signaler(SIGINT);
+    EXPECT_EQ(vue->attendre(2000ms), std::optional<int>(0));
+    EXPECT_EQ(erreur(), "");
+}
+
+// The viewer on a pseudo-terminal of its own, as started from a terminal with no display: what
+// it wrote there, and the terminal's modes before and after.
+struct sur_terminal {
+    std::string sortie;
+    std::optional<int> statut;
+    termios avant{}, apres{};
+};
+
+sur_terminal lancer_sur_un_terminal(const variables &env, const std::string &dossier) {
+    sur_terminal t;
+    int maitre = -1, esclave = -1;
+    winsize taille{24, 80, 0, 0};
+    if (openpty(&maitre, &esclave, nullptr, nullptr, &taille) != 0)
+        return t;
+    tcgetattr(esclave, &t.avant);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        ioctl(esclave, TIOCSCTTY, 0);
+        for (int fd = 0; fd <= 2; fd++)
+            dup2(esclave, fd);
+        for (int fd = 3; fd < 256; fd++)
+            close(fd);
+        for (const char *nom :
+             {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "TERM", "CACA_DRIVER"})
+            unsetenv(nom);
+        for (const auto &v : env)
+            setenv(v.first.c_str(), v.second.c_str(), 1);
+        if (chdir(dossier.c_str()) == 0)
+            execl(OBJET3D_BINAIRE, OBJET3D_BINAIRE, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    // The slave stays open here, so that its modes can be read once the viewer is gone.
+    auto fin = std::chrono::steady_clock::now() + 10s;
+    char tampon[4096];
+    for (;;) {
+        pollfd p{maitre, POLLIN, 0};
+        if (poll(&p, 1, 20) > 0) {
+            ssize_t n = read(maitre, tampon, sizeof tampon);
+            if (n > 0) {
+                t.sortie.append(tampon, size_t(n));
+                continue;
+            }
+        }
+        if (t.statut)
+            break; // gone, and nothing more to read
+        int etat = 0;
+        if (waitpid(pid, &etat, WNOHANG) == pid)
+            t.statut = WIFEXITED(etat) ? WEXITSTATUS(etat) : -1;
+        else if (std::chrono::steady_clock::now() > fin) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &etat, 0);
+            break;
+        }
+    }
+    tcgetattr(esclave, &t.apres);
+    close(esclave);
+    close(maitre);
+    return t;
+}
+
+// Every DEC private mode (ESC [ ? N h or l) that the output leaves other than a terminal
+// starts with: autowrap (7) and the cursor shown (25), every other one off.
+std::string modes_changes(const std::string &sortie) {
+    std::map<int, char> etat;
+    for (std::size_t i = sortie.find("\x1b[?"); i != std::string::npos;
+         i = sortie.find("\x1b[?", i + 1)) {
+        std::size_t f = sortie.find_first_not_of("0123456789;", i + 3);
+        if (f == std::string::npos || (sortie[f] != 'h' && sortie[f] != 'l'))
+            continue;
+        std::stringstream nombres(sortie.substr(i + 3, f - i - 3));
+        std::string n;
+        while (std::getline(nombres, n, ';'))
+            if (!n.empty())
+                etat[std::stoi(n)] = sortie[f];
+    }
+    std::string changes;
+    for (const auto &m : etat)
+        if (m.second != (m.first == 7 || m.first == 25 ? 'h' : 'l'))
+            changes += " ?" + std::to_string(m.first) + m.second;
+    return changes;
+}
+
+struct en_terminal {
+    const char *nom;
+    variables env;
+    bool dessine; // a text driver chosen by the user draws on the terminal before the refusal
+};
+
+void PrintTo(const en_terminal &t, std::ostream *os) {
+    *os << t.nom;
+}
+
+class VisionneuseDansUnTerminal : public scenario,
+                                  public ::testing::WithParamInterface<en_terminal> {};
+
+// Started from a terminal with no display, the viewer refuses the driver that SDL falls back
+// to and ends with status 1 and its one line, with the terminal as it was: none of a text
+// driver's modes left on, nor a line of ncurses' own when TERM is unset.
+TEST_P(VisionneuseDansUnTerminal, LeavesItAsItWasWithTheOneLine) {
+    const en_terminal &c = GetParam();
+    if (c.dessine && !OBJET3D_SDL_CLASSIQUE)
+        GTEST_SKIP() << "only the classic SDL 1.2 has libcaca's text driver";
+    variables env = c.env;
+    env.push_back({"XDG_RUNTIME_DIR", racine + "/session"});
+    sur_terminal t = lancer_sur_un_terminal(env, travail);
+    ASSERT_TRUE(t.statut) << "still running 10 s later: \"" << t.sortie << "\"";
+    EXPECT_EQ(*t.statut, 1) << t.sortie;
+    const std::string ligne =
+        MESSAGE_SDL + "no display to show on: DISPLAY and WAYLAND_DISPLAY are unset\r\n";
+    if (c.dessine) {
+        ASSERT_GE(t.sortie.size(), ligne.size()) << t.sortie;
+        EXPECT_EQ(t.sortie.substr(t.sortie.size() - ligne.size()), ligne) << t.sortie;
+    } else {
+        EXPECT_EQ(t.sortie, ligne);
+    }
+    EXPECT_EQ(modes_changes(t.sortie), "") << "modes left changed in \"" << t.sortie << "\"";
+    EXPECT_EQ(t.apres.c_lflag, t.avant.c_lflag) << "local modes (echo, canonical input)";
+    EXPECT_EQ(t.apres.c_iflag, t.avant.c_iflag) << "input modes";
+    EXPECT_EQ(t.apres.c_oflag, t.avant.c_oflag) << "output modes";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminaux, VisionneuseDansUnTerminal,
+    ::testing::Values(en_terminal{"TermSet", {{"TERM", "xterm"}}, false},
+                      en_terminal{"TermUnset", {}, false},
+                      en_terminal{"LibcacasOwnDriverChosen",
+                                  {{"TERM", "xterm"}, {"CACA_DRIVER", "ncurses"}},
+                                  true}),
+    [](const ::testing::TestParamInfo<en_terminal> &i) { return std::string(i.param.nom); });
 
 // Started without standard descriptors, the viewer holds them on the null device: left
 // closed, number 2 would go to the display's connection, and a fatal message into it.

@@ -166,13 +166,22 @@ serveur_x::serveur_x(const std::string &journal, const std::string &taille) {
 
 serveur_x::~serveur_x() {
     delete gestionnaire;
-    // SIGTERM lets Xvfb remove its socket and lock file.
+    // SIGTERM lets Xvfb remove its socket and lock file; a stopped one takes it once going.
+    reprendre();
     xvfb->terminer(SIGTERM, millisecondes(3000));
     delete xvfb;
 }
 
 void serveur_x::arreter(int signal) {
     xvfb->terminer(signal, millisecondes(3000));
+}
+
+void serveur_x::suspendre() {
+    xvfb->signaler(SIGSTOP);
+}
+
+void serveur_x::reprendre() {
+    xvfb->signaler(SIGCONT);
 }
 
 variables serveur_x::env() const {

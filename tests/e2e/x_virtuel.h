@@ -53,6 +53,9 @@ class serveur_x {
     void gerer_fenetres(const std::string &pret);
     // Ends the server at once, as a crash or a logout does.
     void arreter(int signal);
+    // Stops it where it is (SIGSTOP), as a frozen server or forwarding is, and lets it go on.
+    void suspendre();
+    void reprendre();
 
     std::string affichage; // ":N"
     variables env() const; // DISPLAY for a client
