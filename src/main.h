@@ -1,6 +1,7 @@
 #ifndef MAIN_H
 #define MAIN_H
 
+#include "file_evenements.h"
 #include "scene.h"
 
 #include <SDL.h>
@@ -26,6 +27,13 @@ bool pilote_sans_affichage(const char *demande, const char *pilote);
 // Sets the screen size, starts SDL, opens the screen and maps the colours; ends the process
 // with status 1 if SDL or the video mode cannot be had, or no display answers within seconds.
 void demarrer(boucle &b);
+
+// The events that SDL has handed over and that no frame has taken yet.
+file_evenements &evenements_en_attente();
+
+// Takes every event pending in SDL into the queue, then the next one from there into the
+// record, which keeps the last one when none waits.
+void prendre_un_evenement(boucle &b);
 
 // One frame: at most one event, clear, draw, update, flip, pause.
 void image(boucle &b, scene &s);

@@ -131,9 +131,6 @@ class Endurance : public ::testing::Test {
         pyramide_neuve.reset(new pyramide());
         voiture_neuve.reset(new voiture(1));
         caches.reset(new etat_scene(*s, b.effacer));
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) // whatever the driver queued at start-up
-            ;
         garde.reset(new ecran_garde(ecran));
         ASSERT_NE(garde->surface, nullptr) << SDL_GetError();
         ecran_d_origine = ecran;
