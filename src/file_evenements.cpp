@@ -2,8 +2,10 @@
 
 namespace {
 
-bool de_la_souris(Uint8 type) {
-    return type == SDL_MOUSEMOTION || type == SDL_MOUSEBUTTONDOWN || type == SDL_MOUSEBUTTONUP;
+// The type's width is SDL's: a byte in SDL 1.2, 32 bits in Emscripten's SDL.
+bool de_la_souris(const SDL_Event &e) {
+    return e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN ||
+           e.type == SDL_MOUSEBUTTONUP;
 }
 
 bool demande_de_fin(const SDL_Event &e) {
@@ -13,7 +15,7 @@ bool demande_de_fin(const SDL_Event &e) {
 } // namespace
 
 bool file_evenements::recueillir(const SDL_Event &e) {
-    if (de_la_souris(e.type))
+    if (de_la_souris(e))
         return true;
     if (demande_de_fin(e)) {
         if (!fin_demandee)
