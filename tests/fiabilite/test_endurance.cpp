@@ -175,7 +175,8 @@ class Endurance : public ::testing::Test {
 
     // In about a third of the frames a new event arrives: the held key's key-up, another
     // key-down (which ends the repetition though the first key is still held), a key-up of a key
-    // not held, or now and then a mouse movement. In the other frames the held key acts again.
+    // not held, or now and then a mouse movement, which the viewer lets go. In the other frames
+    // the held key acts again.
     void evenement_au_hasard() {
         if (tirer(3) != 0)
             return;
