@@ -186,9 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
                       souris{"Clicks", {"click", "--repeat", "60", "--delay", "1", "1"}}),
     [](const ::testing::TestParamInfo<souris> &i) { return std::string(i.param.nom); });
 
-// Taps of Right and Up in turn, as one xdotool command: no key follows itself, which SDL would
-// take for an auto-repeat. Sent with no delay at all, all but the first few presses are lost on
-// the way to SDL's event filter; a millisecond apart, they all reach it.
+// Taps of Right and Up in turn, as one xdotool command. SDL2's X11 driver takes a key's release
+// followed within 2 ms by a press of the same key for an auto-repeat, and drops the release:
+// with taps at least 2 ms apart no key comes back within 4 ms.
 std::vector<std::string> rafale(int frappes, int delai_ms) {
     std::vector<std::string> r = {"key", "--delay", std::to_string(delai_ms)};
     for (int i = 0; i < frappes; i++)
@@ -227,7 +227,7 @@ TEST_P(VisionneuseSousLesTouches, EachTapActsOnceThenTheCubeRests) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rafales, VisionneuseSousLesTouches,
-                         ::testing::Values(tempete{"AThousandASecond", 90, 1},
+                         ::testing::Values(tempete{"TwoMillisecondsApart", 90, 2},
                                            tempete{"FiftyASecond", 150, 20}),
                          [](const ::testing::TestParamInfo<tempete> &i) {
                              return std::string(i.param.nom);
@@ -480,7 +480,7 @@ TEST_F(Visionneuse, SpaceMorphsTheCubeIntoTheSphere) {
 struct sortie {
     const char *nom;
     std::function<void(serveur_x &, processus &)> demander;
-    int frappes_avant = 0; // taps sent a millisecond apart just before, not taken yet
+    int frappes_avant = 0; // taps sent 2 ms apart just before, not taken yet
 };
 
 void PrintTo(const sortie &s, std::ostream *os) {
@@ -493,7 +493,7 @@ TEST_P(VisionneuseQuitte, WithStatusZeroWithinASecond) {
     lancer();
     premiere_image();
     if (GetParam().frappes_avant > 0)
-        x->touches(rafale(GetParam().frappes_avant, 1));
+        x->touches(rafale(GetParam().frappes_avant, 2));
     GetParam().demander(*x, *vue);
     std::optional<int> statut = vue->attendre(1000ms);
     ASSERT_TRUE(statut) << "still running a second later";
