@@ -217,7 +217,8 @@ TEST_P(VisionneuseSousLesTouches, EachTapActsOnceThenTheCubeRests) {
     premiere_image();
     scene_modele s = depart();
     x->touches(rafale(t.frappes, t.delai_ms));
-    deplacer(s.cube, 4.0f * float((t.frappes + 1) / 2), -4.0f * float(t.frappes / 2), 0);
+    for (int i = 0; i < t.frappes; i++)
+        deplacer(s.cube, i % 2 ? 0 : 4, i % 2 ? -4 : 0, 0);
     // The frames take the events at some 25 a second: a generous bound on a loaded machine.
     ASSERT_TRUE(montre(s.rendu(), "fin-de-rafale", millisecondes(40 * 2 * t.frappes * 3 + 5000)));
     // Still at rest when the next event comes: a key acting on would have moved the cube on.
