@@ -231,6 +231,8 @@ file_evenements &evenements_en_attente() {
     return en_attente;
 }
 
+namespace {
+
 // Every event pending in SDL goes into the viewer's queue, and the frame takes one from there.
 // With none waiting the record keeps the last one, so a held key acts in every frame until its
 // key-up or any other event arrives.
@@ -243,6 +245,8 @@ void prendre_un_evenement(boucle &b) {
     }
     en_attente.prendre(b.evenement);
 }
+
+} // namespace
 
 void image(boucle &b, scene &s) {
     prendre_un_evenement(b);

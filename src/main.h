@@ -31,11 +31,8 @@ void demarrer(boucle &b);
 // The events that SDL has handed over and that no frame has taken yet.
 file_evenements &evenements_en_attente();
 
-// Takes every event pending in SDL into the queue, then the next one from there into the
-// record, which keeps the last one when none waits.
-void prendre_un_evenement(boucle &b);
-
-// One frame: at most one event, clear, draw, update, flip, pause.
+// One frame: every event pending in SDL into the queue and the next one from there into the
+// record (kept when none waits), then clear, draw, update, flip, pause.
 void image(boucle &b, scene &s);
 
 // Frames until Escape or a quit event, then SDL is shut down; returns the exit status, 0.
