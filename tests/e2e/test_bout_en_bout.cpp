@@ -199,7 +199,8 @@ std::vector<std::string> rafale(int frappes, int delai_ms) {
 struct tempete {
     const char *nom;
     int frappes;
-    int delai_ms; // between two taps
+    int delai_ms;         // between two taps
+    bool arretee = false; // sent while the viewer is stopped, so that one frame gathers them all
 };
 
 void PrintTo(const tempete &t, std::ostream *os) {
@@ -210,13 +211,18 @@ class VisionneuseSousLesTouches : public scenario, public ::testing::WithParamIn
 
 // Far more key events than SDL holds, then hands off: the frames take them one a frame, each
 // tap moves the cube once, and once the last key-up is taken the cube rests where the taps
-// took it. A key-up lost in between would leave its key-down acting at every frame.
+// took it. A key-up lost in between would leave its key-down acting at every frame. Sent while
+// the viewer is stopped, they all come in at its next frame: more at once than SDL's 128.
 TEST_P(VisionneuseSousLesTouches, EachTapActsOnceThenTheCubeRests) {
     const tempete &t = GetParam();
     lancer();
     premiere_image();
     scene_modele s = depart();
+    if (t.arretee)
+        vue->signaler(SIGSTOP);
     x->touches(rafale(t.frappes, t.delai_ms));
+    if (t.arretee)
+        vue->signaler(SIGCONT);
     for (int i = 0; i < t.frappes; i++)
         deplacer(s.cube, i % 2 ? 0 : 4, i % 2 ? -4 : 0, 0);
     // The frames take the events at some 25 a second: a generous bound on a loaded machine.
@@ -229,7 +235,8 @@ TEST_P(VisionneuseSousLesTouches, EachTapActsOnceThenTheCubeRests) {
 
 INSTANTIATE_TEST_SUITE_P(Rafales, VisionneuseSousLesTouches,
                          ::testing::Values(tempete{"TwoMillisecondsApart", 90, 2},
-                                           tempete{"FiftyASecond", 150, 20}),
+                                           tempete{"FiftyASecond", 150, 20},
+                                           tempete{"AllInOneFrame", 90, 2, true}),
                          [](const ::testing::TestParamInfo<tempete> &i) {
                              return std::string(i.param.nom);
                          });
