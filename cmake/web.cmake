@@ -12,6 +12,7 @@ target_link_options(objet3d_sdl INTERFACE -sUSE_SDL=1)
 
 function(objet3d_pour_le_web)
   target_sources(objet3d PRIVATE ${OBJET3D_WEB}/sdl_web.cpp)
+  target_compile_options(objet3d PRIVATE "SHELL:-include \"${OBJET3D_WEB}/sdl_web.h\"")
   # -o objet3d.html would bring Emscripten's page and its minifier, which crashes in Debian 12's
   # 3.1.6: the page is ours.
   set_target_properties(objet3d PROPERTIES SUFFIX .js)

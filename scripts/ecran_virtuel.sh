@@ -89,8 +89,18 @@ avancer() {
   attendre_accuse
 }
 
-# The key code the last frame acted on (-1: none).
-derniere_touche() { tail -n 1 "$tmp/journal" | cut -d' ' -f2; }
+# The key code the last frame acted on (-1: none): with the keys coming one at a time, the
+# key-down that reached the viewer in that frame, noted before its "image" line.
+derniere_touche() {
+  awk '$1 == "image" {derniere = t; t = -1; next} $1 == "touche" {t = $2}
+    END {print derniere == "" ? -1 : derniere}' "$tmp/journal"
+}
+
+# Whether the key's release reached the viewer after its last key-down: the frame that follows
+# then acts on no key.
+relache_recue() {
+  awk '$1 == "touche" {r = 0} $1 == "relache" {r = 1} END {exit !r}' "$tmp/journal"
+}
 
 # One frame at a time until a frame acts on the key pressed from outside.
 jusqu_a_la_touche() {
@@ -106,7 +116,7 @@ jusqu_a_la_touche() {
 # The frame after a key's release must act on no key.
 relachee() {
   avancer 1
-  if [ "$(derniere_touche)" != -1 ]; then
+  if [ "$(derniere_touche)" != -1 ] || ! relache_recue; then
     echo "the key $1 acted in more frames than it was held for" >&2
     exit 1
   fi

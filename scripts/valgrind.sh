@@ -79,7 +79,7 @@ export DISPLAY=":$(tr -d '[:space:]' <"$travail/affichage")"
 ) &
 vue_pid=$!
 
-images() { wc -l <"$journal"; }
+images() { grep -c '^image ' "$journal" || true; }
 
 # Waits until the viewer has drawn n more frames; a viewer that ends or stalls fails the run.
 attendre() {
@@ -163,15 +163,16 @@ vue_pid=""
 secondes=$((SECONDS - debut))
 
 echo "valgrind: $(images) frames in $secondes s, exit status $statut"
-awk '{n[$2]++} END {for (k in n) if (k != -1) printf "%s:%d ", k, n[k]; print ""}' "$journal" |
-  tr ' ' '\n' | sort -n | tr '\n' ' ' | sed 's/^/valgrind: frames per key code acted on: /'
+awk '$1 == "touche" {n[$2]++} END {for (k in n) printf "%s:%d ", k, n[k]; print ""}' "$journal" |
+  tr ' ' '\n' | sort -n | tr '\n' ' ' | sed 's/^/valgrind: key-downs per key code: /'
 echo
 
 echec=0
-# Every key of the table, by its SDL 1.2 code, must have been acted on in some frame.
+# Every key of the table, by its SDL 1.2 code, must have reached the viewer, which acts on
+# every event it is handed.
 for code in 13 32 97 122 99 118 104 106 273 274 275 276 256 257 258 259 260 261 262 263 264 265 \
   266 27; do
-  if ! awk -v c="$code" '$2 == c {trouve = 1} END {exit !trouve}' "$journal"; then
+  if ! awk -v c="$code" '$1 == "touche" && $2 == c {trouve = 1} END {exit !trouve}' "$journal"; then
     echo "valgrind: key code $code never reached the viewer" >&2
     echec=1
   fi

@@ -16,6 +16,20 @@ int RESOL_Y;
 
 namespace {
 
+// One queue for the process, as SDL has one.
+file_evenements en_attente;
+
+// SDL calls this for each event as it gathers it, before the event goes into SDL's own queue of
+// 128, which a burst would overflow: the event is taken here instead (0: SDL keeps no copy). A
+// quit request goes on into SDL's queue, where nothing else waits: the classic SDL 1.2 calls
+// the filter for it from its signal handler, where the queue must not be touched.
+int SDLCALL recueillir(const SDL_Event *e) {
+    if (e->type == SDL_QUIT)
+        return 1;
+    en_attente.recueillir(*e);
+    return 0;
+}
+
 bool choisi(const char *variable) {
     const char *valeur = SDL_getenv(variable);
     return valeur != nullptr && valeur[0] != '\0';
@@ -221,9 +235,11 @@ void demarrer(boucle &b) {
                               SDL_VideoDriverName(pilote, sizeof pilote)))
         refuser_le_pilote();
     ouvrir_l_ecran();
-    // Mouse motion has no action, and a moving mouse would fill SDL's queue faster than one
-    // event a frame drains it: keys would wait behind it, or be dropped.
+    // The mouse has no action: its motion, its buttons and its wheel are not even gathered.
     SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+    SDL_EventState(SDL_MOUSEBUTTONDOWN, SDL_IGNORE);
+    SDL_EventState(SDL_MOUSEBUTTONUP, SDL_IGNORE);
+    SDL_SetEventFilter(recueillir);
     b.noir = SDL_MapRGB(ecran->format, 0, 0, 0);
     b.blanc = SDL_MapRGB(ecran->format, 255, 255, 255);
     b.evenement = SDL_Event();
@@ -232,13 +248,29 @@ void demarrer(boucle &b) {
     b.pause = SDL_Delay;
 }
 
-// The result of SDL_PollEvent is deliberately not tested: with no event pending the record keeps
-// the last one, so a held key acts in every frame until its key-up or any other event arrives.
-void image(boucle &b, scene &s) {
+file_evenements &evenements_en_attente() {
+    return en_attente;
+}
+
+namespace {
+
+// Every event pending in SDL goes into the viewer's queue, and the frame takes one from there.
+// With none waiting the record keeps the last one, so a held key acts in every frame until its
+// key-up or any other event arrives.
+void prendre_un_evenement(boucle &b) {
     {
         par_la_sdl d;
-        SDL_PollEvent(&b.evenement);
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            en_attente.recueillir(e);
     }
+    en_attente.prendre(b.evenement);
+}
+
+} // namespace
+
+void image(boucle &b, scene &s) {
+    prendre_un_evenement(b);
     switch (b.evenement.type) {
     case SDL_KEYDOWN:
         if (b.evenement.key.keysym.sym == SDLK_ESCAPE)

@@ -1,6 +1,7 @@
 #ifndef MAIN_H
 #define MAIN_H
 
+#include "file_evenements.h"
 #include "scene.h"
 
 #include <SDL.h>
@@ -27,7 +28,11 @@ bool pilote_sans_affichage(const char *demande, const char *pilote);
 // with status 1 if SDL or the video mode cannot be had, or no display answers within seconds.
 void demarrer(boucle &b);
 
-// One frame: at most one event, clear, draw, update, flip, pause.
+// The events that SDL has handed over and that no frame has taken yet.
+file_evenements &evenements_en_attente();
+
+// One frame: every event pending in SDL into the queue and the next one from there into the
+// record (kept when none waits), then clear, draw, update, flip, pause.
 void image(boucle &b, scene &s);
 
 // Frames until Escape or a quit event, then SDL is shut down; returns the exit status, 0.

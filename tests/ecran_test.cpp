@@ -20,6 +20,10 @@ boucle &ecran_ouvert() {
 
 boucle boucle_neuve(void (*pause)(Uint32 ms)) {
     boucle b = ecran_ouvert();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) // whatever the driver queued at start-up, or a test left
+        ;
+    evenements_en_attente().vider();
     b.evenement = SDL_Event();
     b.continuer = 1;
     b.effacer = 1;

@@ -10,7 +10,8 @@
 // whatever driver SDL_VIDEODRIVER names (CTest sets "dummy").
 boucle &ecran_ouvert();
 
-// A loop state as the start-up leaves it, on the screen already open, with the given pause.
+// A loop state as the start-up leaves it, on the screen already open, with the given pause and
+// no event pending, in SDL or in the viewer's queue.
 boucle boucle_neuve(void (*pause)(Uint32 ms));
 
 // Puts a blank surface of the given depth in place of the screen for the lifetime of the

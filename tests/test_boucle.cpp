@@ -44,9 +44,6 @@ class Boucle : public ::testing::Test {
         b = boucle_neuve(noter_pause);
         s.reset(new scene(b.blanc));
         s->pause = noter_pause;
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) // whatever the driver queued at start-up
-            ;
         pauses.clear();
     }
 
@@ -106,12 +103,89 @@ TEST_F(Boucle, AKeyDownAndUpWithinOneFrameActOnce) {
     EXPECT_EQ(cube_x(), x + 4);
 }
 
-TEST_F(Boucle, AnyOtherEventEndsTheRepetition) {
+// An event that comes while a key is held, and whether it ends the key's repetition.
+struct arrivee {
+    const char *nom;
+    Uint8 type;
+    SDLKey code;
+    bool met_fin;
+};
+
+void PrintTo(const arrivee &a, std::ostream *os) {
+    *os << a.nom;
+}
+
+class Arrivee : public Boucle, public ::testing::WithParamInterface<arrivee> {};
+
+// Any other event replaces the held key's down in the record, but the mouse has no action and
+// is let go, so that a click or a turn of the wheel leaves the held key acting.
+TEST_P(Arrivee, EndsTheRepetitionUnlessItIsTheMouse) {
     float x = cube_x();
     appuyer(SDLK_RIGHT);
     images(2);
-    pousser(SDL_MOUSEBUTTONDOWN);
+    pousser(GetParam().type, GetParam().code);
     images(3);
+    EXPECT_EQ(cube_x(), x + (GetParam().met_fin ? 8 : 20));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boucle, Arrivee,
+    ::testing::Values(arrivee{"another_key_down", SDL_KEYDOWN, SDLK_b, true},
+                      arrivee{"another_key_up", SDL_KEYUP, SDLK_LEFT, true},
+                      arrivee{"focus", SDL_ACTIVEEVENT, SDLK_UNKNOWN, true},
+                      arrivee{"exposure", SDL_VIDEOEXPOSE, SDLK_UNKNOWN, true},
+                      arrivee{"mouse_motion", SDL_MOUSEMOTION, SDLK_UNKNOWN, false},
+                      arrivee{"mouse_button_down", SDL_MOUSEBUTTONDOWN, SDLK_UNKNOWN, false},
+                      arrivee{"mouse_button_up", SDL_MOUSEBUTTONUP, SDLK_UNKNOWN, false}),
+    [](const ::testing::TestParamInfo<arrivee> &i) { return i.param.nom; });
+
+// SDL holds 128 pending events and drops what comes beyond: each frame takes all of them into
+// the viewer's queue, and the frames take them from there one a frame, in their order.
+TEST_F(Boucle, ABacklogLargerThanSdlCanHoldIsTakenOneAFrameInOrder) {
+    const SDLKey touches[] = {SDLK_RIGHT, SDLK_UP, SDLK_a};
+    std::vector<std::pair<Uint8, SDLKey>> attendus, pris;
+    auto image_notee = [&] {
+        images(1);
+        pris.push_back({b.evenement.type, b.evenement.key.keysym.sym});
+    };
+    for (int vague = 0; vague < 3; vague++) {
+        for (int i = 0; i < 50; i++) {
+            SDLKey k = touches[(vague + i) % 3];
+            appuyer(k);
+            relacher(k);
+            attendus.push_back({SDL_KEYDOWN, k});
+            attendus.push_back({SDL_KEYUP, k});
+        }
+        image_notee();
+        EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_ALLEVENTS), 0)
+            << "events left in SDL's queue";
+    }
+    while (pris.size() < attendus.size())
+        image_notee();
+    EXPECT_EQ(pris, attendus);
+    EXPECT_EQ(evenements_en_attente().taille(), 0u);
+    // The last event is a key-up: nothing acts any more.
+    etat_scene au_repos(*s, b.effacer);
+    images(3);
+    EXPECT_EQ(difference(etat_scene(*s, b.effacer), au_repos), "");
+}
+
+// SDL hands every event to the viewer as it gathers it, before its own queue of 128 could drop
+// it; a quit request alone goes on into that queue, as the classic SDL calls the filter for it
+// from a signal handler.
+TEST_F(Boucle, SdlHandsEveryEventToTheQueueAsItGathersIt) {
+    SDL_EventFilter filtre = SDL_GetEventFilter();
+    ASSERT_NE(filtre, nullptr) << "no event filter";
+    SDL_Event e = SDL_Event();
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_RIGHT;
+    EXPECT_EQ(filtre(&e), 0);
+    EXPECT_EQ(evenements_en_attente().taille(), 1u);
+    e.type = SDL_QUIT;
+    EXPECT_EQ(filtre(&e), 1);
+    EXPECT_EQ(evenements_en_attente().taille(), 1u);
+    float x = cube_x();
+    images(2);
     EXPECT_EQ(cube_x(), x + 8);
 }
 
@@ -124,6 +198,27 @@ TEST_F(Boucle, EscapeEndsTheLoopAfterACompleteFrameAndItsKeyUpDoesNothing) {
     EXPECT_EQ(b.continuer, 0);
     EXPECT_EQ(pauses, std::vector<Uint32>(3, 40));
 }
+
+class FinApresUneRafale : public Boucle, public ::testing::WithParamInterface<Uint8> {};
+
+// Escape or a quit request acts at the next frame, however many events wait before it.
+TEST_P(FinApresUneRafale, EndsTheLoopAtTheNextFrame) {
+    for (int i = 0; i < 60; i++) {
+        appuyer(i % 2 ? SDLK_RIGHT : SDLK_UP);
+        relacher(i % 2 ? SDLK_RIGHT : SDLK_UP);
+    }
+    relacher(SDLK_ESCAPE);
+    pousser(GetParam(), SDLK_ESCAPE);
+    images(1);
+    EXPECT_EQ(b.continuer, 0);
+    EXPECT_EQ(b.evenement.type, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Boucle, FinApresUneRafale,
+                         ::testing::Values(Uint8(SDL_KEYDOWN), Uint8(SDL_QUIT)),
+                         [](const ::testing::TestParamInfo<Uint8> &i) {
+                             return std::string(i.param == SDL_QUIT ? "quit_event" : "Escape");
+                         });
 
 TEST_F(Boucle, AToggleKeysFramePausesAHundredMoreAndActsAgainWhileHeld) {
     appuyer(SDLK_KP9);

@@ -1,5 +1,7 @@
 // The SDL 1.2 functions that the viewer calls and Emscripten's SDL does not have, as they make
 // sense in a browser page: one thread, no process environment of the user's.
+#include "sdl_web.h"
+
 #include <SDL.h>
 #include <SDL_mutex.h>
 #include <SDL_thread.h>
@@ -95,3 +97,8 @@ int SDL_WaitEvent(SDL_Event *e) {
         SDL_Delay(10);
     return 1;
 }
+
+// SDL 1.2 calls an event filter as it gathers each event, before its queue of 128 could drop
+// it. Emscripten's SDL keeps every event the page gets, however many, until it is polled, so
+// the viewer takes them all from there and no filter is needed.
+void SDL_SetEventFilter(int(SDLCALL *)(const SDL_Event *)) {}

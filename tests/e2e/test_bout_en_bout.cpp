@@ -146,22 +146,100 @@ TEST_F(Visionneuse, EachMoveKeyTapMovesTheCubeFourUnitsOnce) {
     }
 }
 
-// The loop takes one event a frame: a moving mouse would fill SDL's queue faster than that
-// drains it, and keys would wait behind the motion (a full queue of 128 is 5 s of frames), or
-// be dropped.
-TEST_F(Visionneuse, AKeyTappedWhileTheMouseMovesActsAtOnceAndOnce) {
+struct souris {
+    const char *nom;
+    std::vector<std::string> actions; // for xdotool
+};
+
+void PrintTo(const souris &m, std::ostream *os) {
+    *os << m.nom;
+}
+
+std::vector<std::string> mouvements_de_souris() {
+    std::vector<std::string> r;
+    for (int i = 0; i < 1000; i++)
+        for (const char *mot : {"mousemove", i % 2 ? "350" : "300", "300"})
+            r.push_back(mot);
+    return r;
+}
+
+class VisionneuseEtSouris : public scenario, public ::testing::WithParamInterface<souris> {};
+
+// The mouse has no action. Were its events queued, a moving mouse or a flick of the wheel
+// would bring hundreds of them, which a frame takes one at a time: a key would wait seconds
+// behind them, or be dropped with them where SDL's queue of 128 overflows.
+TEST_P(VisionneuseEtSouris, AKeyTappedAfterTheMouseActsAtOnceAndOnce) {
     lancer();
     premiere_image();
     scene_modele s = depart();
-    std::vector<std::string> mouvements;
-    for (int i = 0; i < 1000; i++)
-        for (const char *mot : {"mousemove", i % 2 ? "350" : "300", "300"})
-            mouvements.push_back(mot);
-    x->touches(mouvements);
+    x->touches(GetParam().actions);
     taper("Right");
     deplacer(s.cube, 4, 0, 0);
     EXPECT_TRUE(montre(s.rendu(), "apres-la-souris", 3000ms));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Souris, VisionneuseEtSouris,
+    ::testing::Values(souris{"Moves", mouvements_de_souris()},
+                      // A notch of the wheel is a press and a release of button 4 or 5.
+                      souris{"WheelFlick", {"click", "--repeat", "120", "--delay", "1", "5"}},
+                      souris{"Clicks", {"click", "--repeat", "60", "--delay", "1", "1"}}),
+    [](const ::testing::TestParamInfo<souris> &i) { return std::string(i.param.nom); });
+
+// Taps of Right and Up in turn, as one xdotool command. SDL2's X11 driver takes a key's release
+// followed within 2 ms by a press of the same key for an auto-repeat, and drops the release:
+// with taps at least 2 ms apart no key comes back within 4 ms.
+std::vector<std::string> rafale(int frappes, int delai_ms) {
+    std::vector<std::string> r = {"key", "--delay", std::to_string(delai_ms)};
+    for (int i = 0; i < frappes; i++)
+        r.push_back(i % 2 ? "Up" : "Right");
+    return r;
+}
+
+struct tempete {
+    const char *nom;
+    int frappes;
+    int delai_ms;         // between two taps
+    bool arretee = false; // sent while the viewer is stopped, so that one frame gathers them all
+};
+
+void PrintTo(const tempete &t, std::ostream *os) {
+    *os << t.nom;
+}
+
+class VisionneuseSousLesTouches : public scenario, public ::testing::WithParamInterface<tempete> {};
+
+// Far more key events than SDL holds, then hands off: the frames take them one a frame, each
+// tap moves the cube once, and once the last key-up is taken the cube rests where the taps
+// took it. A key-up lost in between would leave its key-down acting at every frame. Sent while
+// the viewer is stopped, they all come in at its next frame: more at once than SDL's 128.
+TEST_P(VisionneuseSousLesTouches, EachTapActsOnceThenTheCubeRests) {
+    const tempete &t = GetParam();
+    lancer();
+    premiere_image();
+    scene_modele s = depart();
+    if (t.arretee)
+        vue->signaler(SIGSTOP);
+    x->touches(rafale(t.frappes, t.delai_ms));
+    if (t.arretee)
+        vue->signaler(SIGCONT);
+    for (int i = 0; i < t.frappes; i++)
+        deplacer(s.cube, i % 2 ? 0 : 4, i % 2 ? -4 : 0, 0);
+    // The frames take the events at some 25 a second: a generous bound on a loaded machine.
+    ASSERT_TRUE(montre(s.rendu(), "fin-de-rafale", millisecondes(40 * 2 * t.frappes * 3 + 5000)));
+    // Still at rest when the next event comes: a key acting on would have moved the cube on.
+    taper("Left");
+    deplacer(s.cube, -4, 0, 0);
+    EXPECT_TRUE(montre(s.rendu(), "apres-la-rafale"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rafales, VisionneuseSousLesTouches,
+                         ::testing::Values(tempete{"TwoMillisecondsApart", 90, 2},
+                                           tempete{"FiftyASecond", 150, 20},
+                                           tempete{"AllInOneFrame", 90, 2, true}),
+                         [](const ::testing::TestParamInfo<tempete> &i) {
+                             return std::string(i.param.nom);
+                         });
 
 TEST_F(Visionneuse, AHeldArrowMovesTheCubeEveryFrameUntilItsKeyUp) {
     lancer();
@@ -410,6 +488,7 @@ TEST_F(Visionneuse, SpaceMorphsTheCubeIntoTheSphere) {
 struct sortie {
     const char *nom;
     std::function<void(serveur_x &, processus &)> demander;
+    int frappes_avant = 0; // taps sent 2 ms apart just before, not taken yet
 };
 
 void PrintTo(const sortie &s, std::ostream *os) {
@@ -421,6 +500,8 @@ class VisionneuseQuitte : public scenario, public ::testing::WithParamInterface<
 TEST_P(VisionneuseQuitte, WithStatusZeroWithinASecond) {
     lancer();
     premiere_image();
+    if (GetParam().frappes_avant > 0)
+        x->touches(rafale(GetParam().frappes_avant, 2));
     GetParam().demander(*x, *vue);
     std::optional<int> statut = vue->attendre(1000ms);
     ASSERT_TRUE(statut) << "still running a second later";
@@ -432,16 +513,23 @@ TEST_P(VisionneuseQuitte, WithStatusZeroWithinASecond) {
 // does on a click of its close button: a WM_DELETE_WINDOW message, sent here the same way.
 INSTANTIATE_TEST_SUITE_P(
     Demandes, VisionneuseQuitte,
-    ::testing::Values(sortie{"Echap",
-                             [](serveur_x &x, processus &) {
-                                 x.touches({"key", "Escape"});
-                             }},
-                      sortie{"Fermeture",
-                             [](serveur_x &x, processus &) {
-                                 ASSERT_TRUE(x.demander_fermeture(TITRE));
-                             }},
-                      sortie{"SIGTERM", [](serveur_x &, processus &p) { p.signaler(SIGTERM); }},
-                      sortie{"SIGINT", [](serveur_x &, processus &p) { p.signaler(SIGINT); }}),
+    ::testing::Values(
+        sortie{"Echap",
+               [](serveur_x &x, processus &) {
+                   x.touches({"key", "Escape"});
+               }},
+        sortie{"Fermeture",
+               [](serveur_x &x, processus &) { ASSERT_TRUE(x.demander_fermeture(TITRE)); }},
+        sortie{"SIGTERM", [](serveur_x &, processus &p) { p.signaler(SIGTERM); }},
+        sortie{"SIGINT", [](serveur_x &, processus &p) { p.signaler(SIGINT); }},
+        // Escape and a quit request go before whatever the frames have not taken.
+        sortie{"EchapApresUneRafale",
+               [](serveur_x &x, processus &) {
+                   x.touches({"key", "Escape"});
+               },
+               100},
+        sortie{"FermetureApresUneRafale",
+               [](serveur_x &x, processus &) { ASSERT_TRUE(x.demander_fermeture(TITRE)); }, 100}),
     [](const ::testing::TestParamInfo<sortie> &i) { return std::string(i.param.nom); });
 
 // A car file taken away, or put back as a FIFO that nothing writes into: opening it would

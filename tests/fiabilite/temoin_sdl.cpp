@@ -10,17 +10,20 @@
 #include <string>
 
 // Preloaded in front of SDL when the built viewer runs under a memory checker and is driven
-// from outside: every event poll, that is every frame, appends one line to the file that
-// OBJET3D_TEMOIN names, with the frame's number and the key code the frame acts on (-1 when the
-// event record holds no key-down). The script that presses the keys learns from it how far the
-// viewer got and what it acted on; the viewer itself is the unchanged binary.
+// from outside: it appends to the file that OBJET3D_TEMOIN names a line "image N" at every
+// flip, that is every frame, and a line "touche CODE" or "relache CODE" for every key-down or
+// key-up that SDL hands to the viewer. The viewer takes them one a frame from its own queue, so
+// that while the keys come one at a time a frame acts on the key-down noted since the frame
+// before. The script that presses the keys learns from it how far the viewer got and what
+// reached it; the viewer itself is the unchanged binary.
 //
 // With OBJET3D_PAS naming a folder that holds two named pipes, `ordres` and `accuses`, the viewer
 // runs only the frames it is told to: once the frames it was allowed are done, the probe writes
 // to `accuses` how many frames have run, then reads from `ordres` how many more to run, the
-// viewer waiting meanwhile with its last frame on the screen. A script so captures the screen at
-// a known frame, however fast or loaded the machine. An end of file, or a count that is not
-// above 0, on `ordres` lets the viewer run freely from then on.
+// viewer waiting meanwhile, at the first poll of its next frame, with its last frame on the
+// screen. A script so captures the screen at a known frame, however fast or loaded the machine.
+// An end of file, or a count that is not above 0, on `ordres` lets the viewer run freely from
+// then on.
 
 namespace {
 
@@ -56,8 +59,9 @@ struct pas_a_pas {
     bool libre = false;
     long permises = 0;
     long faites = 0;
+    bool dans_une_image = false; // set at a frame's first poll, cleared at its flip
 
-    // Called as each frame starts (at its poll): waits for leave when no frame is left.
+    // Called as each frame starts (at its first poll): waits for leave when no frame is left.
     void au_debut_d_une_image() {
         if (!ouvert)
             ouvrir();
@@ -106,13 +110,52 @@ struct annonce_au_chargement {
 
 } // namespace
 
+extern "C" int SDL_Flip(SDL_Surface *ecran) {
+    using flip = int (*)(SDL_Surface *);
+    static flip vrai = reinterpret_cast<flip>(dlsym(RTLD_NEXT, "SDL_Flip"));
+    if (std::FILE *j = le_temoin.ouvrir())
+        std::fprintf(j, "image %ld\n", ++le_temoin.images);
+    le_pas.dans_une_image = false;
+    return vrai(ecran);
+}
+
+namespace {
+
+SDL_EventFilter filtre_de_la_vue = nullptr;
+
+void noter(const SDL_Event *e) {
+    std::FILE *j = le_temoin.ouvrir();
+    if (j != nullptr && (e->type == SDL_KEYDOWN || e->type == SDL_KEYUP))
+        std::fprintf(j, "%s %d\n", e->type == SDL_KEYDOWN ? "touche" : "relache",
+                     int(e->key.keysym.sym));
+}
+
+int SDLCALL filtre_note(const SDL_Event *e) {
+    noter(e);
+    return filtre_de_la_vue(e);
+}
+
+} // namespace
+
+// The viewer takes its events through its own filter, called as SDL gathers each one: this
+// one notes the event and hands it on.
+extern "C" void SDL_SetEventFilter(SDL_EventFilter filtre) {
+    using poser = void (*)(SDL_EventFilter);
+    static poser vrai = reinterpret_cast<poser>(dlsym(RTLD_NEXT, "SDL_SetEventFilter"));
+    filtre_de_la_vue = filtre;
+    vrai(filtre != nullptr ? filtre_note : nullptr);
+}
+
+// What SDL queues past the filter, or without one.
 extern "C" int SDL_PollEvent(SDL_Event *evenement) {
     using poll = int (*)(SDL_Event *);
     static poll vrai = reinterpret_cast<poll>(dlsym(RTLD_NEXT, "SDL_PollEvent"));
-    le_pas.au_debut_d_une_image();
+    if (!le_pas.dans_une_image) {
+        le_pas.dans_une_image = true;
+        le_pas.au_debut_d_une_image();
+    }
     int r = vrai(evenement);
-    if (std::FILE *j = le_temoin.ouvrir(); j != nullptr && evenement != nullptr)
-        std::fprintf(j, "%ld %d\n", ++le_temoin.images,
-                     evenement->type == SDL_KEYDOWN ? int(evenement->key.keysym.sym) : -1);
+    if (r == 1 && evenement != nullptr)
+        noter(evenement);
     return r;
 }

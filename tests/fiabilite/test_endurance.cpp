@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <random>
@@ -131,9 +133,6 @@ class Endurance : public ::testing::Test {
         pyramide_neuve.reset(new pyramide());
         voiture_neuve.reset(new voiture(1));
         caches.reset(new etat_scene(*s, b.effacer));
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) // whatever the driver queued at start-up
-            ;
         garde.reset(new ecran_garde(ecran));
         ASSERT_NE(garde->surface, nullptr) << SDL_GetError();
         ecran_d_origine = ecran;
@@ -174,12 +173,19 @@ class Endurance : public ::testing::Test {
             e.motion.y = Uint16(tirer(768));
         }
         ASSERT_EQ(SDL_PushEvent(&e), 0) << SDL_GetError();
+        if (type != SDL_MOUSEMOTION) // the viewer lets the mouse go
+            attendus.push_back({type, code});
     }
 
     // In about a third of the frames a new event arrives: the held key's key-up, another
     // key-down (which ends the repetition though the first key is still held), a key-up of a key
-    // not held, or now and then a mouse movement. In the other frames the held key acts again.
+    // not held, or now and then a mouse movement, which the viewer lets go. In the other frames
+    // the held key acts again.
     void evenement_au_hasard() {
+        if (tirer(200) == 0) {
+            rafale();
+            return;
+        }
         if (tirer(3) != 0)
             return;
         unsigned r = tirer(20);
@@ -194,6 +200,35 @@ class Endurance : public ::testing::Test {
             tenue = touche_au_hasard();
             pousser(SDL_KEYDOWN, tenue);
         }
+    }
+
+    // Now and then far more events than frames take: up to 120 at once, within SDL's 128, which
+    // each frame takes out of SDL; the frames then take them one at a time from the viewer's own
+    // queue, where hundreds may wait.
+    void rafale() {
+        int n = 20 + int(tirer(101));
+        for (int i = 0; i < n; i++) {
+            SDLKey k = touche_au_hasard();
+            pousser(tirer(2) ? SDL_KEYDOWN : SDL_KEYUP, k);
+        }
+    }
+
+    // Empty when the frame took the next event pushed, in order, or kept the record when none
+    // waited; else what it took.
+    std::string verifier_evenement(const SDL_Event &avant) {
+        const SDL_Event &e = b.evenement;
+        if (attendus.empty()) {
+            if (e.type != avant.type || e.key.keysym.sym != avant.key.keysym.sym)
+                return "the record changed with no event pending";
+            return "";
+        }
+        std::pair<Uint8, SDLKey> pris = {e.type, e.key.keysym.sym}, attendu = attendus.front();
+        attendus.pop_front();
+        if (pris != attendu)
+            return "took event " + std::to_string(pris.first) + "/" +
+                   std::to_string(int(pris.second)) + " instead of " +
+                   std::to_string(attendu.first) + "/" + std::to_string(int(attendu.second));
+        return "";
     }
 
     // Empty when the frame broke nothing, else what it broke first.
@@ -291,6 +326,7 @@ class Endurance : public ::testing::Test {
 
     std::mt19937 hasard; // its sequence is fixed by the standard: the same run everywhere
     SDLKey tenue = SDLK_UNKNOWN;
+    std::deque<std::pair<Uint8, SDLKey>> attendus; // pushed, not taken by a frame yet
     int fin_episode = 0;
     int episodes = 0;
     bool grossir = false;
@@ -325,6 +361,7 @@ TEST_F(Endurance, RandomKeysBreakNothingFrameAfterFrame) {
     ASSERT_TRUE(caches->objets[VOITURE2].points[0].get_x() != 0) << "voiture2.txt not read";
 
     int images_non_finies = 0;
+    std::size_t plus_longue_attente = 0;
     std::unique_ptr<objet3d> voiture_avant(new objet3d(s->voiture1));
     auto debut = std::chrono::steady_clock::now();
     for (int n = 1; n <= images; n++) {
@@ -332,8 +369,12 @@ TEST_F(Endurance, RandomKeysBreakNothingFrameAfterFrame) {
         if (n > fin_episode)
             episode_suivant(n);
         evenement_au_hasard();
+        SDL_Event avant = b.evenement;
         image(b, *s);
         ASSERT_EQ(b.continuer, 1) << "frame " << n;
+        ASSERT_EQ(verifier_evenement(avant), "")
+            << "frame " << n << " of the run seeded " << graine;
+        plus_longue_attente = std::max(plus_longue_attente, attendus.size());
         std::string faute = verifier_image(*voiture_avant);
         ASSERT_EQ(faute, "") << "frame " << n << " of the run seeded " << graine;
         images_non_finies += !tout_fini();
@@ -342,8 +383,9 @@ TEST_F(Endurance, RandomKeysBreakNothingFrameAfterFrame) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
 
     std::printf("soak: %d frames, seed %u, %.1f s (%.0f frames/s), %d resets checked, "
-                "%d frames with points beyond the floats\n",
-                images, graine, secondes, images / secondes, resets, images_non_finies);
+                "%d frames with points beyond the floats, at most %zu events waiting\n",
+                images, graine, secondes, images / secondes, resets, images_non_finies,
+                plus_longue_attente);
     RecordProperty("frames", images);
     RecordProperty("resets", resets);
     EXPECT_GE(resets, images / 2000) << "too few resets to show that they restore the shapes";
