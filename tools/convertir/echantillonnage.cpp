@@ -118,6 +118,12 @@ bool tassable(point bas, point haut, double cote) {
     return std::floor(etendue / cote) < double(cellules_tassees - 1);
 }
 
+// A key's case among 2^(64 - decalage): the high bits of its product by 2^64 / phi, which every
+// bit of the key stirs.
+std::size_t case_de(std::uint64_t cle, int decalage) {
+    return std::size_t((cle * 0x9e3779b97f4a7c15ull) >> decalage);
+}
+
 // Open addressing on packed keys: a voxel costs one probe in an array rather than a node of a
 // hash map, which is what the grid spends its time on for millions of points.
 class voxels_tasses {
@@ -146,16 +152,18 @@ class voxels_tasses {
   private:
     entree *trouver(std::uint64_t cle) {
         std::size_t masque = cases.size() - 1;
-        for (std::size_t k = std::size_t((cle * 0x9e3779b97f4a7c15ull) >> 20) & masque;;
-             k = (k + 1) & masque)
+        for (std::size_t k = case_de(cle, decalage);; k = (k + 1) & masque)
             if (cases[k].cle == cle || cases[k].cle == vide)
                 return &cases[k];
     }
     // At least twice `prevus` cases, a power of two; the entries already kept moved over.
     void dimensionner(std::size_t prevus) {
         std::size_t n = 1024;
-        while (n < 2 * prevus)
+        decalage = 54;
+        while (n < 2 * prevus) {
             n *= 2;
+            --decalage;
+        }
         std::vector<entree> anciennes(n, entree{vide, {0, 0}});
         anciennes.swap(cases);
         for (const entree &e : anciennes)
@@ -164,6 +172,7 @@ class voxels_tasses {
     }
     std::vector<entree> cases;
     std::size_t occupes = 0;
+    int decalage = 54; // 64 - log2(cases.size())
 };
 
 template <class Garder>
@@ -255,7 +264,7 @@ std::size_t voxels_occupes(const std::vector<point> &points, point bas, double c
     for (const point &p : points) {
         std::uint64_t cle = tasser(case_voxel(p.x, bas.x, cote), case_voxel(p.y, bas.y, cote),
                                    case_voxel(p.z, bas.z, cote));
-        std::size_t k = std::size_t((cle * 0x9e3779b97f4a7c15ull) >> 20) & masque;
+        std::size_t k = case_de(cle, 64 - 17);
         while (ensemble[k] != voxels_tasses::vide && ensemble[k] != cle)
             k = (k + 1) & masque;
         if (ensemble[k] == voxels_tasses::vide) {
