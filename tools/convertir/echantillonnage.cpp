@@ -132,7 +132,7 @@ class voxels_tasses {
         std::uint64_t cle; // vide when free
         representant r;
     };
-    static const std::uint64_t vide = ~std::uint64_t(0);
+    static constexpr std::uint64_t vide = ~std::uint64_t(0);
 
     explicit voxels_tasses(std::size_t prevus = 1024) { dimensionner(prevus); }
 
@@ -254,25 +254,33 @@ std::vector<std::size_t> grille(const std::vector<point> &points, point bas, poi
     return indices;
 }
 
-// The number of occupied voxels of a sample lying in the box (bas, haut), for a side of at
-// least a millionth of its diagonal: the keys pack, and a set of them counts.
-std::size_t voxels_occupes(const std::vector<point> &points, point bas, double cote,
-                           std::vector<std::uint64_t> &ensemble) {
-    ensemble.assign(std::size_t(1) << 17, voxels_tasses::vide);
-    const std::size_t masque = ensemble.size() - 1;
+// Whether a sample lying in the box from `bas` occupies more than `plafond` voxels, for a side
+// of at least a millionth of the box's diagonal: the keys pack, and a set of them counts, which
+// stops as soon as the answer is known.
+bool plus_de_voxels(const std::vector<point> &points, point bas, double cote, std::size_t plafond,
+                    std::vector<std::uint64_t> &ensemble) {
+    int decalage = 64;
+    std::size_t taille = 1;
+    while (taille < plafond + plafond / 2 + 2) { // filled to two thirds at most
+        taille *= 2;
+        --decalage;
+    }
+    ensemble.assign(taille, voxels_tasses::vide);
+    const std::size_t masque = taille - 1;
     std::size_t n = 0;
     for (const point &p : points) {
         std::uint64_t cle = tasser(case_voxel(p.x, bas.x, cote), case_voxel(p.y, bas.y, cote),
                                    case_voxel(p.z, bas.z, cote));
-        std::size_t k = case_de(cle, 64 - 17);
+        std::size_t k = case_de(cle, decalage);
         while (ensemble[k] != voxels_tasses::vide && ensemble[k] != cle)
             k = (k + 1) & masque;
         if (ensemble[k] == voxels_tasses::vide) {
             ensemble[k] = cle;
-            ++n;
+            if (++n > plafond)
+                return true;
         }
     }
-    return n;
+    return false;
 }
 
 std::vector<point> choisir(const std::vector<point> &points,
@@ -343,6 +351,41 @@ void refuser_points_isoles(const std::vector<point> &points) {
         throw erreur_conversion(std::to_string(isoles) +
                                 " points isolés, à plus de 100 fois la taille du reste de "
                                 "l'objet, le réduiraient à un point : ôtez-les de la source");
+}
+
+// The farthest-point choice's two loops, built for the wider registers too where the processor
+// has them: the same operations in the same order, so the same results, twice as many at once.
+// The distances are finite or infinite, never NaN, and never -0: the comparison then is the
+// processor's max instruction, which GCC uses only when told that no NaN nor -0 comes.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
+#define OBJET3D_LARGES_REGISTRES                                                                   \
+    __attribute__((target_clones("avx2", "default"),                                               \
+                   optimize("no-signed-zeros", "finite-math-only")))
+#else
+#define OBJET3D_LARGES_REGISTRES
+#endif
+
+OBJET3D_LARGES_REGISTRES
+double plus_grande(const double *d, std::size_t m) {
+    double loin = d[0];
+    for (std::size_t i = 1; i < m; ++i)
+        loin = d[i] > loin ? d[i] : loin;
+    return loin;
+}
+
+// Each distance brought down to the new point's, when nearer; gives the largest left.
+OBJET3D_LARGES_REGISTRES
+double rapprocher(const double *__restrict px, const double *__restrict py,
+                  const double *__restrict pz, double *__restrict d, std::size_t m, point p) {
+    double loin = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+        double dx = px[i] - p.x, dy = py[i] - p.y, dz = pz[i] - p.z;
+        double e = dx * dx + dy * dy + dz * dz;
+        double r = e < d[i] ? e : d[i];
+        d[i] = r;
+        loin = r > loin ? r : loin;
+    }
+    return loin;
 }
 
 } // namespace
@@ -530,11 +573,9 @@ std::vector<point> plus_eloignes(const std::vector<point> &points, std::size_t n
     }
     std::vector<point> choisis{points[premier]};
     choisis.reserve(n);
+    double loin_d = plus_grande(d.data(), m);
     while (choisis.size() < n) {
         // The farthest, the first of them on a tie.
-        double loin_d = d[0];
-        for (std::size_t i = 1; i < m; ++i)
-            loin_d = d[i] > loin_d ? d[i] : loin_d;
         std::size_t loin = 0;
         while (d[loin] != loin_d)
             ++loin;
@@ -544,14 +585,7 @@ std::vector<point> plus_eloignes(const std::vector<point> &points, std::size_t n
                                     " (aucun point n'est répété)");
         const point nouveau = points[loin];
         choisis.push_back(nouveau);
-        const double nx = nouveau.x, ny = nouveau.y, nz = nouveau.z;
-        double *dd = d.data();
-        const double *px = xs.data(), *py = ys.data(), *pz = zs.data();
-        for (std::size_t i = 0; i < m; ++i) {
-            double dx = px[i] - nx, dy = py[i] - ny, dz = pz[i] - nz;
-            double e = dx * dx + dy * dy + dz * dz;
-            dd[i] = e < dd[i] ? e : dd[i];
-        }
+        loin_d = rapprocher(xs.data(), ys.data(), zs.data(), d.data(), m, nouveau);
         if (choisis.size() % 32 == 0)
             signaler(avance, double(choisis.size()) / double(n));
     }
@@ -583,7 +617,7 @@ std::vector<point> reduire_nuage(const std::vector<point> &points, std::size_t n
     std::vector<std::uint64_t> ensemble;
     for (int k = 0; k < 14; ++k) {
         double cote = std::sqrt(petit * grand);
-        if (voxels_occupes(extrait, bas, cote, ensemble) > voulus)
+        if (plus_de_voxels(extrait, bas, cote, voulus, ensemble))
             petit = cote;
         else
             grand = cote;
