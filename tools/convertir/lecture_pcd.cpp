@@ -336,7 +336,7 @@ void lire_compressees(flux_fichier &f, const entete_pcd &e, objet_lu &objet) {
         throw erreur_conversion(illisible("fichier tronqué"));
     if (lzf_decompress(brut.data(), compresse, clair.data(), decompresse) != decompresse)
         throw erreur_conversion(illisible("données compressées corrompues"));
-    brut = {};
+    std::vector<unsigned char>().swap(brut); // its memory given back before the points take theirs
     // The fields one after the other: field k's values start at n times the record's bytes
     // before it.
     reserver(objet, e.points);
