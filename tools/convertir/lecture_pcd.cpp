@@ -349,6 +349,17 @@ void lire_compressees(flux_fichier &f, const entete_pcd &e, objet_lu &objet) {
         v[c] = clair.data() + std::size_t(e.points) * d[e.xyz[c]];
     }
     const champ &cx = e.champs[e.xyz[0]], &cy = e.champs[e.xyz[1]], &cz = e.champs[e.xyz[2]];
+    auto flottant = [](const champ &c) { return c.type == 'F' && c.taille == 4; };
+    if (flottant(cx) && flottant(cy) && flottant(cz)) {
+        auto lu = [](const unsigned char *o) {
+            float f;
+            std::memcpy(&f, o, 4);
+            return double(f);
+        };
+        for (std::size_t i = 0; i < e.points; ++i)
+            ajouter(objet, lu(v[0] + i * pas[0]), lu(v[1] + i * pas[1]), lu(v[2] + i * pas[2]));
+        return;
+    }
     for (std::size_t i = 0; i < e.points; ++i)
         ajouter(objet, valeur(v[0] + i * pas[0], cx), valeur(v[1] + i * pas[1], cy),
                 valeur(v[2] + i * pas[2], cz));
