@@ -51,12 +51,13 @@ test:
 # The cost of showing the frames on a real X display, per presentation path, then the frame
 # and its parts on the dummy driver.
 bench:
-	$(DEPS) visionneuse bench
+	$(DEPS) visionneuse bench outils
 	$(CONFIGURE) -DOBJET3D_BENCH=ON
-	cmake --build $(BUILD) -j $(JOBS) --target objet3d objet3d_bench
+	cmake --build $(BUILD) -j $(JOBS) --target objet3d objet3d_bench convertir_formats
 	bash bench/presentation.sh $(BUILD)
 	bash bench/web.sh
 	SDL_VIDEODRIVER=dummy $(BUILD)/bench/objet3d_bench
+	$(BUILD)/bench/convertir_formats
 
 # Run as root (sudo make install), install builds nothing, so that the clone stays its owner's:
 # it installs what `make` built, and says so when nothing is. Run as anyone else, it builds
@@ -81,7 +82,10 @@ clean:
 	rm -rf $(BUILD) $(BUILD)-deb
 
 # The point-cloud converter alone (it needs liblzf, nlohmann-json, Draco and meshoptimizer), and
-# its benchmark.
+# its benchmarks: every cloud format against a bare parse of its file (100000 points unless
+# OBJET3D_BENCH_TAILLES="100000,1000000,10000000,30000000" asks for more; `make bench` runs it
+# too), then the command, its reading and its thinning. bench/pairs.sh sets the other programs
+# beside it.
 outils:
 	$(DEPS) visionneuse outils
 	$(CONFIGURE)
@@ -90,7 +94,8 @@ outils:
 bench-outils:
 	$(DEPS) visionneuse bench outils
 	$(CONFIGURE) -DOBJET3D_BENCH=ON
-	cmake --build $(BUILD) -j $(JOBS) --target convertir_bench
+	cmake --build $(BUILD) -j $(JOBS) --target convertir_bench convertir_formats
+	$(BUILD)/bench/convertir_formats
 	$(BUILD)/bench/convertir_bench
 
 # The Windows zip (build-windows/objet3d-windows-x86_64.zip), and its tests under Wine.

@@ -171,18 +171,32 @@ void isolation(benchmark::State &etat, const std::string &format) {
         return texte_voiture(placer(std::move(p), options_placement()));
     };
     using horloge = std::chrono::steady_clock;
-    double direct = 0, isole = 0;
-    for (auto _ : etat) {
+    auto en_processus = [&] {
         auto t0 = horloge::now();
         objet_lu objet = lire_objet(entree);
         benchmark::DoNotOptimize(texte(reduire(objet)).size());
-        auto t1 = horloge::now();
+        return std::chrono::duration<double>(horloge::now() - t0).count();
+    };
+    auto dans_l_enfant = [&] {
+        auto t0 = horloge::now();
         entree_verifiee e = verifier_entree(entree);
         benchmark::DoNotOptimize(
             texte(lire_objet_isole(e, limites_pour(e), false, reduire).points).size());
-        auto t2 = horloge::now();
-        direct += std::chrono::duration<double>(t1 - t0).count();
-        isole += std::chrono::duration<double>(t2 - t1).count();
+        return std::chrono::duration<double>(horloge::now() - t0).count();
+    };
+    // Paired runs, in both orders by turns: the second run of a pair finds the file and the
+    // allocator warm, which alone made the figure swing by several per cent.
+    double direct = 0, isole = 0;
+    bool enfant_d_abord = false;
+    for (auto _ : etat) {
+        if (enfant_d_abord) {
+            isole += dans_l_enfant();
+            direct += en_processus();
+        } else {
+            direct += en_processus();
+            isole += dans_l_enfant();
+        }
+        enfant_d_abord = !enfant_d_abord;
     }
     sched_setaffinity(0, sizeof avant, &avant);
     double iterations = double(etat.iterations());
@@ -202,12 +216,12 @@ BENCHMARK_CAPTURE(isolation, ply_binaire_2_coeurs, std::string("ply"))
     ->Arg(10000000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(5);
+    ->Iterations(6);
 BENCHMARK_CAPTURE(isolation, xyz_texte_2_coeurs, std::string("xyz"))
     ->Arg(10000000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(3);
+    ->Iterations(6);
 BENCHMARK(reduction)->Apply(tailles);
 
 // LAS: the same scans as an airborne survey leaves them, point format 3 (GPS time and colours,

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <limits>
 #include <string>
-#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -106,32 +105,182 @@ std::uint64_t case_voxel(double v, double bas, double cote) {
     return k < 0 ? 0 : k >= 0x1p63 ? std::uint64_t(1) << 63 : std::uint64_t(k);
 }
 
-void remplir(const std::vector<point> &points, std::size_t debut, std::size_t fin, point bas,
-             double cote, table_voxels &table, const suivi *avance) {
+// A voxel's three cell numbers packed into one word, 21 bits each: exact, no two cells share a
+// key, as long as no cell number reaches 2^21 (the side is then at least 2^-21 of the box).
+const std::uint64_t cellules_tassees = 1u << 21;
+
+std::uint64_t tasser(std::uint64_t kx, std::uint64_t ky, std::uint64_t kz) {
+    return kx << 42 | ky << 21 | kz;
+}
+
+bool tassable(point bas, point haut, double cote) {
+    const double etendue = std::max({haut.x - bas.x, haut.y - bas.y, haut.z - bas.z});
+    return std::floor(etendue / cote) < double(cellules_tassees - 1);
+}
+
+// A key's case among 2^(64 - decalage): the high bits of its product by 2^64 / phi, which every
+// bit of the key stirs.
+std::size_t case_de(std::uint64_t cle, int decalage) {
+    return std::size_t((cle * 0x9e3779b97f4a7c15ull) >> decalage);
+}
+
+// Open addressing on packed keys: a voxel costs one probe in an array rather than a node of a
+// hash map, which is what the grid spends its time on for millions of points.
+class voxels_tasses {
+  public:
+    struct entree {
+        std::uint64_t cle; // vide when free
+        representant r;
+    };
+    static constexpr std::uint64_t vide = ~std::uint64_t(0);
+
+    explicit voxels_tasses(std::size_t prevus = 1024) { dimensionner(prevus); }
+
+    void garder(std::uint64_t cle, const representant &r) {
+        entree *e = trouver(cle);
+        if (e->cle == vide) {
+            *e = {cle, r};
+            if (++occupes * 2 > cases.size())
+                dimensionner(cases.size());
+        } else if (r.avant(e->r)) {
+            e->r = r;
+        }
+    }
+    const std::vector<entree> &toutes() const { return cases; }
+    std::size_t taille() const { return occupes; }
+
+  private:
+    entree *trouver(std::uint64_t cle) {
+        std::size_t masque = cases.size() - 1;
+        for (std::size_t k = case_de(cle, decalage);; k = (k + 1) & masque)
+            if (cases[k].cle == cle || cases[k].cle == vide)
+                return &cases[k];
+    }
+    // At least twice `prevus` cases, a power of two; the entries already kept moved over.
+    void dimensionner(std::size_t prevus) {
+        std::size_t n = 1024;
+        decalage = 54;
+        while (n < 2 * prevus) {
+            n *= 2;
+            --decalage;
+        }
+        std::vector<entree> anciennes(n, entree{vide, {0, 0}});
+        anciennes.swap(cases);
+        for (const entree &e : anciennes)
+            if (e.cle != vide)
+                *trouver(e.cle) = e;
+    }
+    std::vector<entree> cases;
+    std::size_t occupes = 0;
+    int decalage = 54; // 64 - log2(cases.size())
+};
+
+template <class Garder>
+void parcourir(const std::vector<point> &points, std::size_t debut, std::size_t fin, point bas,
+               double cote, const suivi *avance, Garder garder) {
     for (std::size_t i = debut; i < fin; ++i) {
         const point &p = points[i];
         std::uint64_t kx = case_voxel(p.x, bas.x, cote), ky = case_voxel(p.y, bas.y, cote),
                       kz = case_voxel(p.z, bas.z, cote);
         point centre{bas.x + (double(kx) + 0.5) * cote, bas.y + (double(ky) + 0.5) * cote,
                      bas.z + (double(kz) + 0.5) * cote};
-        representant r{distance2(p, centre), i};
-        auto [place, nouveau] = table.try_emplace(cle_voxel{kx, ky, kz}, r);
-        if (!nouveau && r.avant(place->second))
-            place->second = r;
+        garder(kx, ky, kz, representant{distance2(p, centre), i});
         if (avance && (i - debut) % 65536 == 0)
             signaler(*avance, double(i - debut) / double(fin - debut));
     }
 }
 
-// The number of occupied voxels, by sorting the keys: faster than a table for a sample.
-std::size_t voxels_occupes(const std::vector<point> &points, point bas, double cote) {
-    std::vector<std::array<std::uint64_t, 3>> cles;
-    cles.reserve(points.size());
-    for (const point &p : points)
-        cles.push_back({case_voxel(p.x, bas.x, cote), case_voxel(p.y, bas.y, cote),
-                        case_voxel(p.z, bas.z, cote)});
-    std::sort(cles.begin(), cles.end());
-    return std::size_t(std::unique(cles.begin(), cles.end()) - cles.begin());
+// The grid's representatives on `fils` threads, each with a table of its own, merged into the
+// first: a voxel keeps the same representative whichever thread saw it first.
+template <class Table, class Garder, class Fusionner>
+Table remplir_en_parallele(const std::vector<point> &points, point bas, double cote, unsigned fils,
+                           const suivi &avance, Garder garder, Fusionner fusionner) {
+    std::vector<Table> tables(fils);
+    std::size_t part = (points.size() + fils - 1) / fils;
+    en_parallele(fils, [&](unsigned f) {
+        Table &t = tables[f];
+        parcourir(points, std::min(points.size(), f * part),
+                  std::min(points.size(), (f + 1) * part), bas, cote,
+                  f == 0 && avance ? &avance : nullptr,
+                  [&](std::uint64_t kx, std::uint64_t ky, std::uint64_t kz, const representant &r) {
+                      garder(t, kx, ky, kz, r);
+                  });
+    });
+    for (unsigned f = 1; f < fils; ++f)
+        fusionner(tables[0], tables[f]);
+    return std::move(tables[0]);
+}
+
+std::vector<std::size_t> grille(const std::vector<point> &points, point bas, point haut,
+                                double cote, const suivi &avance) {
+    const unsigned fils = points.size() < 200000 ? 1 : nombre_de_fils();
+    std::vector<std::size_t> indices;
+    if (tassable(bas, haut, cote)) {
+        voxels_tasses t = remplir_en_parallele<voxels_tasses>(
+            points, bas, cote, fils, avance,
+            [](voxels_tasses &t, std::uint64_t kx, std::uint64_t ky, std::uint64_t kz,
+               const representant &r) { t.garder(tasser(kx, ky, kz), r); },
+            [](voxels_tasses &a, const voxels_tasses &b) {
+                for (const voxels_tasses::entree &e : b.toutes())
+                    if (e.cle != voxels_tasses::vide)
+                        a.garder(e.cle, e.r);
+            });
+        indices.reserve(t.taille());
+        for (const voxels_tasses::entree &e : t.toutes())
+            if (e.cle != voxels_tasses::vide)
+                indices.push_back(e.r.i);
+    } else {
+        table_voxels t = remplir_en_parallele<table_voxels>(
+            points, bas, cote, fils, avance,
+            [](table_voxels &t, std::uint64_t kx, std::uint64_t ky, std::uint64_t kz,
+               const representant &r) {
+                auto [place, nouveau] = t.try_emplace(cle_voxel{kx, ky, kz}, r);
+                if (!nouveau && r.avant(place->second))
+                    place->second = r;
+            },
+            [](table_voxels &a, const table_voxels &b) {
+                for (const auto &[cle, r] : b) {
+                    auto [place, nouveau] = a.try_emplace(cle, r);
+                    if (!nouveau && r.avant(place->second))
+                        place->second = r;
+                }
+            });
+        indices.reserve(t.size());
+        for (const auto &entree : t)
+            indices.push_back(entree.second.i);
+    }
+    std::sort(indices.begin(), indices.end());
+    signaler(avance, 1);
+    return indices;
+}
+
+// Whether a sample lying in the box from `bas` occupies more than `plafond` voxels, for a side
+// of at least a millionth of the box's diagonal: the keys pack, and a set of them counts, which
+// stops as soon as the answer is known.
+bool plus_de_voxels(const std::vector<point> &points, point bas, double cote, std::size_t plafond,
+                    std::vector<std::uint64_t> &ensemble) {
+    int decalage = 64;
+    std::size_t taille = 1;
+    while (taille < plafond + plafond / 2 + 2) { // filled to two thirds at most
+        taille *= 2;
+        --decalage;
+    }
+    ensemble.assign(taille, voxels_tasses::vide);
+    const std::size_t masque = taille - 1;
+    std::size_t n = 0;
+    for (const point &p : points) {
+        std::uint64_t cle = tasser(case_voxel(p.x, bas.x, cote), case_voxel(p.y, bas.y, cote),
+                                   case_voxel(p.z, bas.z, cote));
+        std::size_t k = case_de(cle, decalage);
+        while (ensemble[k] != voxels_tasses::vide && ensemble[k] != cle)
+            k = (k + 1) & masque;
+        if (ensemble[k] == voxels_tasses::vide) {
+            ensemble[k] = cle;
+            if (++n > plafond)
+                return true;
+        }
+    }
+    return false;
 }
 
 std::vector<point> choisir(const std::vector<point> &points,
@@ -170,9 +319,12 @@ void boite_du_gros(const std::vector<point> &points, point &bas, point &haut) {
             const point &p = points[i * points.size() / m];
             v[i] = a == 0 ? p.x : a == 1 ? p.y : p.z;
         }
-        std::sort(v.begin(), v.end());
-        *b[a] = v[(m - 1) / 100];
-        *h[a] = v[m - 1 - (m - 1) / 100];
+        // The two ranks alone, not the whole order: the same values as a sort's.
+        const std::size_t rb = (m - 1) / 100, rh = m - 1 - (m - 1) / 100;
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(rb), v.end());
+        *b[a] = v[rb];
+        std::nth_element(v.begin() + std::ptrdiff_t(rb), v.begin() + std::ptrdiff_t(rh), v.end());
+        *h[a] = v[rh];
     }
 }
 
@@ -199,6 +351,41 @@ void refuser_points_isoles(const std::vector<point> &points) {
         throw erreur_conversion(std::to_string(isoles) +
                                 " points isolés, à plus de 100 fois la taille du reste de "
                                 "l'objet, le réduiraient à un point : ôtez-les de la source");
+}
+
+// The farthest-point choice's two loops, built for the wider registers too where the processor
+// has them: the same operations in the same order, so the same results, twice as many at once.
+// The distances are finite or infinite, never NaN, and never -0: the comparison then is the
+// processor's max instruction, which GCC uses only when told that no NaN nor -0 comes.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
+#define OBJET3D_LARGES_REGISTRES                                                                   \
+    __attribute__((target_clones("avx2", "default"),                                               \
+                   optimize("no-signed-zeros", "finite-math-only")))
+#else
+#define OBJET3D_LARGES_REGISTRES
+#endif
+
+OBJET3D_LARGES_REGISTRES
+double plus_grande(const double *d, std::size_t m) {
+    double loin = d[0];
+    for (std::size_t i = 1; i < m; ++i)
+        loin = d[i] > loin ? d[i] : loin;
+    return loin;
+}
+
+// Each distance brought down to the new point's, when nearer; gives the largest left.
+OBJET3D_LARGES_REGISTRES
+double rapprocher(const double *__restrict px, const double *__restrict py,
+                  const double *__restrict pz, double *__restrict d, std::size_t m, point p) {
+    double loin = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+        double dx = px[i] - p.x, dy = py[i] - p.y, dz = pz[i] - p.z;
+        double e = dx * dx + dy * dy + dz * dz;
+        double r = e < d[i] ? e : d[i];
+        d[i] = r;
+        loin = r > loin ? r : loin;
+    }
+    return loin;
 }
 
 } // namespace
@@ -353,33 +540,7 @@ std::vector<std::size_t> grille_voxels(const std::vector<point> &points, double 
         return {};
     point bas, haut;
     boite(points, bas, haut);
-
-    unsigned fils = points.size() < 200000 ? 1 : nombre_de_fils();
-    std::vector<table_voxels> tables(fils);
-    std::vector<std::thread> travailleurs;
-    std::size_t part = (points.size() + fils - 1) / fils;
-    for (unsigned f = 1; f < fils; ++f)
-        travailleurs.emplace_back(remplir, std::cref(points), std::min(points.size(), f * part),
-                                  std::min(points.size(), (f + 1) * part), bas, cote,
-                                  std::ref(tables[f]), nullptr);
-    remplir(points, 0, std::min(points.size(), part), bas, cote, tables[0],
-            avance ? &avance : nullptr);
-    for (std::thread &t : travailleurs)
-        t.join();
-
-    for (unsigned f = 1; f < fils; ++f)
-        for (const auto &[cle, r] : tables[f]) {
-            auto [place, nouveau] = tables[0].try_emplace(cle, r);
-            if (!nouveau && r.avant(place->second))
-                place->second = r;
-        }
-    std::vector<std::size_t> indices;
-    indices.reserve(tables[0].size());
-    for (const auto &entree : tables[0])
-        indices.push_back(entree.second.i);
-    std::sort(indices.begin(), indices.end());
-    signaler(avance, 1);
-    return indices;
+    return grille(points, bas, haut, cote, avance);
 }
 
 std::vector<point> plus_eloignes(const std::vector<point> &points, std::size_t n,
@@ -400,24 +561,31 @@ std::vector<point> plus_eloignes(const std::vector<point> &points, std::size_t n
         if (distance2(points[i], milieu) > distance2(points[premier], milieu))
             premier = i;
 
+    // The coordinates apart, so that the loop below runs on whole registers: each round
+    // brings every point's distance to the chosen ones down and finds the farthest.
+    const std::size_t m = points.size();
+    std::vector<double> xs(m), ys(m), zs(m), d(m);
+    for (std::size_t i = 0; i < m; ++i) {
+        xs[i] = points[i].x;
+        ys[i] = points[i].y;
+        zs[i] = points[i].z;
+        d[i] = distance2(points[i], points[premier]);
+    }
     std::vector<point> choisis{points[premier]};
     choisis.reserve(n);
-    std::vector<double> d(points.size());
-    for (std::size_t i = 0; i < points.size(); ++i)
-        d[i] = distance2(points[i], points[premier]);
+    double loin_d = plus_grande(d.data(), m);
     while (choisis.size() < n) {
+        // The farthest, the first of them on a tie.
         std::size_t loin = 0;
-        for (std::size_t i = 1; i < points.size(); ++i)
-            if (d[i] > d[loin])
-                loin = i;
-        if (d[loin] == 0)
+        while (d[loin] != loin_d)
+            ++loin;
+        if (loin_d == 0)
             throw erreur_conversion(std::to_string(choisis.size()) +
                                     " points distincts seulement, il en faut " + std::to_string(n) +
                                     " (aucun point n'est répété)");
         const point nouveau = points[loin];
         choisis.push_back(nouveau);
-        for (std::size_t i = 0; i < points.size(); ++i)
-            d[i] = std::min(d[i], distance2(points[i], nouveau));
+        loin_d = rapprocher(xs.data(), ys.data(), zs.data(), d.data(), m, nouveau);
         if (choisis.size() % 32 == 0)
             signaler(avance, double(choisis.size()) / double(n));
     }
@@ -446,9 +614,10 @@ std::vector<point> reduire_nuage(const std::vector<point> &points, std::size_t n
     for (std::size_t i = 0; i < taille_extrait; ++i)
         extrait[i] = points[i * points.size() / taille_extrait];
     double petit = diagonale * 1e-6, grand = diagonale;
+    std::vector<std::uint64_t> ensemble;
     for (int k = 0; k < 14; ++k) {
         double cote = std::sqrt(petit * grand);
-        if (voxels_occupes(extrait, bas, cote) > voulus)
+        if (plus_de_voxels(extrait, bas, cote, voulus, ensemble))
             petit = cote;
         else
             grand = cote;
@@ -457,7 +626,7 @@ std::vector<point> reduire_nuage(const std::vector<point> &points, std::size_t n
     // Too few voxels: refused with the true count when the cloud has too few distinct points;
     // else the side shrinks, by halves then faster, until the voxels part enough of them.
     double cote = grand;
-    std::vector<std::size_t> gardes = grille_voxels(points, cote, avance);
+    std::vector<std::size_t> gardes = grille(points, bas, haut, cote, avance);
     if (gardes.size() < n) {
         std::size_t d = distincts(points);
         if (d < n)
@@ -466,7 +635,7 @@ std::vector<point> reduire_nuage(const std::vector<point> &points, std::size_t n
     }
     for (int essai = 0; gardes.size() < n && cote > diagonale * 0x1p-52; ++essai) {
         cote /= essai < 10 ? 2 : 64;
-        gardes = grille_voxels(points, cote, avance);
+        gardes = grille(points, bas, haut, cote, avance);
     }
     if (gardes.size() < n)
         return plus_eloignes(points, n, avance); // points a few ulps apart: rare and small

@@ -59,11 +59,15 @@ bool flux_fichier::remplir() {
     }
     fin += n;
     consommes += n;
+    signaler_avance();
+    return true;
+}
+
+void flux_fichier::signaler_avance() {
     if (avance && octets_fichier > 0 && consommes - dernier_signal >= bloc) {
         dernier_signal = consommes;
         avance(std::min(1.0, double(consommes) / double(octets_fichier)));
     }
-    return true;
 }
 
 bool flux_fichier::ligne(std::string_view &l) {
@@ -103,6 +107,21 @@ std::size_t flux_fichier::lire(void *destination, std::size_t n) {
     char *d = static_cast<char *>(destination);
     std::size_t donnes = 0;
     while (donnes < n) {
+        // What the buffer holds no more of, in a large piece, goes straight to its place.
+        if (debut == fin && n - donnes >= tampon.size() && !fini) {
+            std::size_t k = std::fread(d + donnes, 1, n - donnes, f);
+            if (k == 0) {
+                if (std::ferror(f))
+                    throw erreur_conversion(std::string("lecture impossible (") +
+                                            std::strerror(errno) + ")");
+                fini = true;
+                break;
+            }
+            donnes += k;
+            consommes += k;
+            signaler_avance();
+            continue;
+        }
         if (debut == fin && !remplir())
             break;
         std::size_t k = std::min(n - donnes, fin - debut);

@@ -33,6 +33,7 @@ class flux_fichier {
 
   private:
     bool remplir();
+    void signaler_avance();
 
     std::FILE *f = nullptr;
     suivi avance;

@@ -258,6 +258,17 @@ void reserver(objet_lu &objet, std::uint64_t points) {
     objet.sommets.reserve(std::size_t(points));
 }
 
+// The points of k records, x, y and z decoded by `decoder`, a loop made for their type: the
+// common records of floats never go through the switch of every value.
+template <class Decoder>
+void ajouter_enregistrements(const unsigned char *bloc, std::size_t k, std::size_t taille,
+                             const std::size_t d[3], Decoder decoder, objet_lu &objet) {
+    for (std::size_t j = 0; j < k; ++j) {
+        const unsigned char *r = bloc + j * taille;
+        ajouter(objet, decoder(r + d[0]), decoder(r + d[1]), decoder(r + d[2]));
+    }
+}
+
 void lire_binaire(flux_fichier &f, const entete_pcd &e, objet_lu &objet) {
     const std::uint64_t octets = e.points * e.taille_point; // below 2^60
     if (octets > f.restants())
@@ -269,16 +280,29 @@ void lire_binaire(flux_fichier &f, const entete_pcd &e, objet_lu &objet) {
     const std::vector<std::size_t> d = decalages(e);
     const champ &cx = e.champs[e.xyz[0]], &cy = e.champs[e.xyz[1]], &cz = e.champs[e.xyz[2]];
     const std::size_t dx = d[e.xyz[0]], dy = d[e.xyz[1]], dz = d[e.xyz[2]];
+    auto flottant = [](const champ &c) { return c.type == 'F' && c.taille == 4; };
+    const bool flottants = flottant(cx) && flottant(cy) && flottant(cz);
     const std::size_t par_bloc = std::max<std::size_t>(1, (std::size_t(4) << 20) / e.taille_point);
     std::vector<unsigned char> bloc(par_bloc * e.taille_point);
     for (std::uint64_t i = 0; i < e.points; i += par_bloc) {
         std::size_t k = std::size_t(std::min<std::uint64_t>(par_bloc, e.points - i));
         if (f.lire(bloc.data(), k * e.taille_point) != k * e.taille_point)
             throw erreur_conversion(illisible("fichier tronqué"));
-        for (std::size_t j = 0; j < k; ++j) {
-            const unsigned char *r = bloc.data() + j * e.taille_point;
-            ajouter(objet, valeur(r + dx, cx), valeur(r + dy, cy), valeur(r + dz, cz));
-        }
+        const std::size_t dxyz[3] = {dx, dy, dz};
+        if (flottants)
+            ajouter_enregistrements(
+                bloc.data(), k, e.taille_point, dxyz,
+                [](const unsigned char *o) {
+                    float v;
+                    std::memcpy(&v, o, 4);
+                    return double(v);
+                },
+                objet);
+        else
+            for (std::size_t j = 0; j < k; ++j) {
+                const unsigned char *r = bloc.data() + j * e.taille_point;
+                ajouter(objet, valeur(r + dx, cx), valeur(r + dy, cy), valeur(r + dz, cz));
+            }
     }
 }
 
@@ -312,7 +336,7 @@ void lire_compressees(flux_fichier &f, const entete_pcd &e, objet_lu &objet) {
         throw erreur_conversion(illisible("fichier tronqué"));
     if (lzf_decompress(brut.data(), compresse, clair.data(), decompresse) != decompresse)
         throw erreur_conversion(illisible("données compressées corrompues"));
-    brut = {};
+    std::vector<unsigned char>().swap(brut); // its memory given back before the points take theirs
     // The fields one after the other: field k's values start at n times the record's bytes
     // before it.
     reserver(objet, e.points);
@@ -325,6 +349,17 @@ void lire_compressees(flux_fichier &f, const entete_pcd &e, objet_lu &objet) {
         v[c] = clair.data() + std::size_t(e.points) * d[e.xyz[c]];
     }
     const champ &cx = e.champs[e.xyz[0]], &cy = e.champs[e.xyz[1]], &cz = e.champs[e.xyz[2]];
+    auto flottant = [](const champ &c) { return c.type == 'F' && c.taille == 4; };
+    if (flottant(cx) && flottant(cy) && flottant(cz)) {
+        auto lu = [](const unsigned char *o) {
+            float f;
+            std::memcpy(&f, o, 4);
+            return double(f);
+        };
+        for (std::size_t i = 0; i < e.points; ++i)
+            ajouter(objet, lu(v[0] + i * pas[0]), lu(v[1] + i * pas[1]), lu(v[2] + i * pas[2]));
+        return;
+    }
     for (std::size_t i = 0; i < e.points; ++i)
         ajouter(objet, valeur(v[0] + i * pas[0], cx), valeur(v[1] + i * pas[1], cy),
                 valeur(v[2] + i * pas[2], cz));

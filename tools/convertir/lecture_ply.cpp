@@ -158,7 +158,31 @@ class corps {
     std::string_view ligne;
 };
 
-// Binary vertices of fixed size, read by blocks of records: the common layout of large clouds.
+// x, y and z of one record decoded by a loop made for their type: the common float and double
+// records of this machine's byte order never go through the switch of every value.
+template <class Decoder>
+void ajouter_enregistrements(const unsigned char *bloc, std::size_t k, std::size_t taille,
+                             const std::size_t decalage[3], Decoder decoder, objet_lu &objet) {
+    for (std::size_t j = 0; j < k; ++j) {
+        const unsigned char *r = bloc + j * taille;
+        double x = decoder(r + decalage[0]), y = decoder(r + decalage[1]),
+               z = decoder(r + decalage[2]);
+        if (std::isfinite(x) && std::isfinite(y) && std::isfinite(z))
+            objet.sommets.push_back({x, y, z});
+        else
+            ajouter_sommet(objet, x, y, z); // refuses it, saying which point
+    }
+}
+
+bool petit_boutiste() {
+    const std::uint16_t un = 1;
+    unsigned char o;
+    std::memcpy(&o, &un, 1);
+    return o == 1;
+}
+
+// Binary vertices of fixed size, read by large blocks of records: the common layout of large
+// clouds. The room for them is made once when the file's bytes can hold the count announced.
 void sommets_binaires(flux_fichier &f, const element &e, const std::array<int, 3> &xyz,
                       bool gros_boutiste, objet_lu &objet) {
     std::size_t taille = 0, decalage[3] = {0, 0, 0};
@@ -171,18 +195,40 @@ void sommets_binaires(flux_fichier &f, const element &e, const std::array<int, 3
     const type_ply t[3] = {e.proprietes[std::size_t(xyz[0])].type,
                            e.proprietes[std::size_t(xyz[1])].type,
                            e.proprietes[std::size_t(xyz[2])].type};
-    const std::uint64_t par_bloc = 4096;
+    if (e.nombre <= f.restants() / taille)
+        objet.sommets.reserve(objet.sommets.size() + std::size_t(e.nombre));
+    const bool natif = gros_boutiste != petit_boutiste() && t[0] == t[1] && t[1] == t[2];
+    const std::uint64_t par_bloc = std::max<std::uint64_t>(1, (std::uint64_t(4) << 20) / taille);
     std::vector<unsigned char> bloc(std::size_t(par_bloc) * taille);
     for (std::uint64_t i = 0; i < e.nombre; i += par_bloc) {
         std::size_t k = std::size_t(std::min(par_bloc, e.nombre - i));
         if (f.lire(bloc.data(), k * taille) != k * taille)
             throw erreur_conversion(illisible("fichier tronqué"));
-        for (std::size_t j = 0; j < k; ++j) {
-            const unsigned char *r = bloc.data() + j * taille;
-            ajouter_sommet(objet, decoder(r + decalage[0], t[0], gros_boutiste),
-                           decoder(r + decalage[1], t[1], gros_boutiste),
-                           decoder(r + decalage[2], t[2], gros_boutiste));
-        }
+        if (natif && t[0] == type_ply::f32)
+            ajouter_enregistrements(
+                bloc.data(), k, taille, decalage,
+                [](const unsigned char *o) {
+                    float v;
+                    std::memcpy(&v, o, 4);
+                    return double(v);
+                },
+                objet);
+        else if (natif && t[0] == type_ply::f64)
+            ajouter_enregistrements(
+                bloc.data(), k, taille, decalage,
+                [](const unsigned char *o) {
+                    double v;
+                    std::memcpy(&v, o, 8);
+                    return v;
+                },
+                objet);
+        else
+            for (std::size_t j = 0; j < k; ++j) {
+                const unsigned char *r = bloc.data() + j * taille;
+                ajouter_sommet(objet, decoder(r + decalage[0], t[0], gros_boutiste),
+                               decoder(r + decalage[1], t[1], gros_boutiste),
+                               decoder(r + decalage[2], t[2], gros_boutiste));
+            }
     }
 }
 

@@ -117,10 +117,18 @@ std::uint64_t lire_lignes_de_points(const std::string &chemin, std::uint64_t deb
     std::uint64_t ligne = premiere_ligne, vus = 0;
     bool debut_du_fichier = true;
     std::string_view texte;
+    // Kept from block to block, so that the runs' points land in memory already touched.
+    std::vector<part_lue> parts;
     while (blocs.bloc(texte, ligne)) {
         std::vector<std::string_view> runs =
             couper_aux_lignes(texte, texte.size() < (1u << 20) ? 1 : fils);
-        std::vector<part_lue> parts(runs.size());
+        parts.resize(runs.size());
+        for (part_lue &r : parts) {
+            std::vector<point> garde = std::move(r.points);
+            garde.clear();
+            r = part_lue();
+            r.points = std::move(garde);
+        }
         en_parallele(unsigned(runs.size()), [&](unsigned k) {
             lignes_nuage_detail::lire_part(runs[k], debut_du_fichier && k == 0, interpreter,
                                            parts[k]);
