@@ -10,6 +10,10 @@ namespace gltf {
 
 namespace {
 
+// Where a member of the document itself is: nowhere to name. A named string rather than "", so
+// that no temporary is bound beside the array a reference is kept to.
+const std::string au_document;
+
 // The extensions this reader decodes; a file that requires any other is refused by its name.
 const char *const extensions_lues[] = {"KHR_mesh_quantization", "EXT_meshopt_compression",
                                        "KHR_draco_mesh_compression"};
@@ -37,7 +41,7 @@ const json *extension(const json &o, const char *nom) {
 }
 
 void verifier_extensions(const json &document) {
-    for (const json &e : tableau(document, "extensionsRequired", "")) {
+    for (const json &e : tableau(document, "extensionsRequired", au_document)) {
         if (!e.is_string())
             throw erreur_conversion("« extensionsRequired » : " + cite(e.dump()) +
                                     " n'est pas un nom");
@@ -53,7 +57,7 @@ std::string du(const char *quoi, std::size_t n) {
 }
 
 void lire_tampons(const json &document, modele &m) {
-    const json &tampons = tableau(document, "buffers", "");
+    const json &tampons = tableau(document, "buffers", au_document);
     for (std::size_t i = 0; i < tampons.size(); ++i) {
         const json &t = tampons[i];
         std::string ici = du("tampon", i);
@@ -67,7 +71,7 @@ void lire_tampons(const json &document, modele &m) {
 }
 
 void lire_vues(const json &document, modele &m) {
-    const json &vues = tableau(document, "bufferViews", "");
+    const json &vues = tableau(document, "bufferViews", au_document);
     for (std::size_t i = 0; i < vues.size(); ++i) {
         const json &v = vues[i];
         std::string ici = du("vue", i);
@@ -91,7 +95,7 @@ void lire_vues(const json &document, modele &m) {
 }
 
 void lire_accesseurs(const json &document, modele &m) {
-    const json &accesseurs = tableau(document, "accessors", "");
+    const json &accesseurs = tableau(document, "accessors", au_document);
     for (std::size_t i = 0; i < accesseurs.size(); ++i) {
         const json &a = accesseurs[i];
         std::string ici = du("accesseur", i);
@@ -109,7 +113,7 @@ void lire_accesseurs(const json &document, modele &m) {
 }
 
 void lire_maillages(const json &document, modele &m) {
-    const json &maillages = tableau(document, "meshes", "");
+    const json &maillages = tableau(document, "meshes", au_document);
     for (std::size_t i = 0; i < maillages.size(); ++i) {
         std::string ici = du("maillage", i);
         maillage b;
@@ -134,7 +138,7 @@ void lire_maillages(const json &document, modele &m) {
 }
 
 void lire_noeuds(const json &document, modele &m) {
-    const json &noeuds = tableau(document, "nodes", "");
+    const json &noeuds = tableau(document, "nodes", au_document);
     for (std::size_t i = 0; i < noeuds.size(); ++i) {
         const json &n = noeuds[i];
         std::string ici = du_noeud(int(i));
@@ -150,7 +154,7 @@ void lire_noeuds(const json &document, modele &m) {
 
 // The default scene's nodes; with no scene, every node that is nobody's child.
 void lire_racines(const json &document, modele &m) {
-    const json &scenes = tableau(document, "scenes", "");
+    const json &scenes = tableau(document, "scenes", au_document);
     if (membre(document, "scene") != nullptr || !scenes.empty()) {
         std::uint64_t s = naturel(document, "scene", 0, "");
         if (s >= scenes.size())
