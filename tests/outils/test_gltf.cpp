@@ -177,6 +177,16 @@ void ecrire_quantifie(const maillage &m, const std::string &chemin, quantificati
 // EXT_meshopt_compression: the positions through the vertex codec (floats kept, or through
 // the exponential filter), the indices through the triangle or the sequence codec; the fallback
 // buffer left out.
+// The exponential filter's encoder, one exponent a vector: meshoptimizer 0.22 (Debian 13) asks
+// for that mode by name, 0.18 (Debian 12) has no other.
+void encoder_exponentiel(unsigned char *destination, std::size_t n, const float *valeurs) {
+#if MESHOPTIMIZER_VERSION >= 210
+    meshopt_encodeFilterExp(destination, n, 12, 24, valeurs, meshopt_EncodeExpSharedVector);
+#else
+    meshopt_encodeFilterExp(destination, n, 12, 24, valeurs);
+#endif
+}
+
 void ecrire_meshopt(const maillage &m, const std::string &chemin, bool exponentiel, bool sequence) {
     std::vector<float> p = flottants(m);
     std::vector<unsigned> c = coins(m);
@@ -184,7 +194,7 @@ void ecrire_meshopt(const maillage &m, const std::string &chemin, bool exponenti
     std::string sommets(meshopt_encodeVertexBufferBound(n, 12), '\0');
     std::vector<unsigned char> brut(12 * n);
     if (exponentiel)
-        meshopt_encodeFilterExp(brut.data(), n, 12, 24, p.data());
+        encoder_exponentiel(brut.data(), n, p.data());
     else
         std::memcpy(brut.data(), p.data(), brut.size());
     sommets.resize(meshopt_encodeVertexBuffer(reinterpret_cast<unsigned char *>(&sommets[0]),
