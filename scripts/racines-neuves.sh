@@ -293,9 +293,10 @@ tout_a_lui() {
 # folders it made but those that others have put files in since (the desktop database's
 # cache, say), and the folders that were there before.
 desinstalle_propre() {
-  dans "cp /usr/local/share/objet3d/installation.txt /tmp/installation.txt" &&
+  dans "cp /usr/local/libexec/objet3d/installation.txt /tmp/installation.txt" &&
     chez_lui "cd '$projet' && sudo make uninstall" &&
     dans "reste=\$(while read -r nature chemin; do
+            [ \$nature = fichier ] && chemin=\${chemin#* }
             if [ \$nature = fichier ] && [ -e \"\$chemin\" ]; then
               echo \"\$chemin\"
             elif [ \$nature = dossier ] && [ -d \"\$chemin\" ]; then
@@ -308,6 +309,33 @@ desinstalle_propre() {
           done </tmp/installation.txt)
           if [ -n \"\$reste\" ]; then echo 'left behind:' \$reste; exit 1; fi
           test -d /usr/local/bin && test -d /usr/local/share"
+}
+
+# make install PREFIX=~/.local, where PREFIX/share/objet3d is the user's data folder: the user
+# converts two cars (bunny.obj, from glmark2-data, which `make test` installed), removes one,
+# which brings the installed car back (on screen, the viewer still running), then make
+# uninstall: the user's other car survives, and nothing of the install is left.
+prefixe_utilisateur() {
+  chez_lui "cd '$projet' && set -e
+    avant=\$(find ~/.local 2>/dev/null | sort)
+    make install PREFIX=\$HOME/.local >/tmp/prefixe.txt
+    test ! -e ~/.local/share/objet3d || { echo 'make install wrote into ~/.local/share/objet3d:'; ls -A ~/.local/share/objet3d; exit 1; }
+    lapin=/usr/share/glmark2/models/bunny.obj
+    ~/.local/bin/objet3d-convertir \$lapin && ~/.local/bin/objet3d-convertir --modele 2 \$lapin
+    cp ~/.local/share/objet3d/voiture2.txt /tmp/voiture2.txt
+    rm ~/.local/share/objet3d/voiture1.txt
+    installee=\$HOME/.local/libexec/objet3d/voiture1.txt
+    PATH=\$HOME/.local/bin:\$PATH objet3d --help | grep -qxF \"  \$installee\" ||
+      { echo \"objet3d --help does not name \$installee\"; exit 1; }
+    statut=0; cd /tmp && SDL_VIDEODRIVER=dummy timeout 3 ~/.local/bin/objet3d || statut=\$?
+    [ \$statut = 124 ] || { echo \"the viewer ended with status \$statut before 3 s\"; exit 1; }
+    cd '$projet' && make uninstall PREFIX=\$HOME/.local >>/tmp/prefixe.txt
+    cmp ~/.local/share/objet3d/voiture2.txt /tmp/voiture2.txt
+    apres=\$(find ~/.local | sort | grep -vxF -e ~/.local -e ~/.local/share \\
+      -e ~/.local/share/objet3d -e ~/.local/share/objet3d/voiture2.txt || true)
+    reste=\$(comm -13 <(echo \"\$avant\") <(echo \"\$apres\"))
+    [ -z \"\$reste\" ] || { echo 'left by make install:' \$reste; exit 1; }
+    echo \"the user's voiture2.txt survived make uninstall, nothing else of the install is left\""
 }
 
 racine_construction() { # NAME SUITE [classique]
@@ -348,6 +376,8 @@ racine_construction() { # NAME SUITE [classique]
     etape "classic SDL 1.2.15 still installed and used" sdl_classique_garde || return 1
     return 0
   fi
+  etape "make install PREFIX=~/.local, two cars converted, one removed, make uninstall" \
+    prefixe_utilisateur || return 1
   etape "benchmarks built" chez_lui "cd '$projet' && bash scripts/install-deps.sh bench &&
     cmake -S . -B build -DOBJET3D_BENCH=ON -DOBJET3D_WERROR=ON &&
     cmake --build build -j $jobs --target objet3d_bench" || return 1

@@ -87,7 +87,7 @@ mkdir -p "$HOME"
 donnees=$HOME/.local/share/objet3d
 sortie=$(objet3d --help 2>&1)
 message=""
-for motif in 'keypad 9 6 3' 'Escape' "$donnees" '/usr/share/objet3d/voiture1.txt'; do
+for motif in 'keypad 9 6 3' 'Escape' "$donnees" '/usr/libexec/objet3d/voiture1.txt'; do
   grep -qF -- "$motif" <<<"$sortie" || message+="lacks '$motif'; "
 done
 resultat "objet3d --help: the keys and where the cars are read from" "$message"
@@ -167,8 +167,8 @@ message=$(montre fourni objet3d)
 resultat "objet3d shows the bundled cars" "$message"
 message=""
 for n in 1 2; do
-  cmp -s "$tmp/fourni.voiture$n.txt" "/usr/share/objet3d/voiture$n.txt" ||
-    message+="voiture$n.txt handed is not /usr/share/objet3d/voiture$n.txt; "
+  cmp -s "$tmp/fourni.voiture$n.txt" "/usr/libexec/objet3d/voiture$n.txt" ||
+    message+="voiture$n.txt handed is not /usr/libexec/objet3d/voiture$n.txt; "
 done
 resultat "objet3d hands it the installed pair" "$message"
 
@@ -198,7 +198,7 @@ resultat "the same conversion by hand gives the same bytes" \
 message=$(montre utilisateur objet3d)
 cmp -s "$tmp/utilisateur.voiture1.txt" "$donnees/voiture1.txt" ||
   message+="voiture1.txt handed is not the user's; "
-cmp -s "$tmp/utilisateur.voiture2.txt" /usr/share/objet3d/voiture2.txt ||
+cmp -s "$tmp/utilisateur.voiture2.txt" /usr/libexec/objet3d/voiture2.txt ||
   message+="voiture2.txt handed is not the installed one; "
 cmp -s "$tmp/utilisateur.xwd" "$tmp/fourni.xwd" && message+="the screen is the bundled car's; "
 resultat "objet3d (the menu entry's command) shows the user's object" "$message"
@@ -206,7 +206,7 @@ resultat "objet3d (the menu entry's command) shows the user's object" "$message"
 message=$(montre dossier objet3d "$tmp/a la main")
 cmp -s "$tmp/dossier.voiture1.txt" "$tmp/a la main/voiture1.txt" ||
   message+="voiture1.txt handed is not the folder's; "
-cmp -s "$tmp/dossier.voiture2.txt" /usr/share/objet3d/voiture2.txt ||
+cmp -s "$tmp/dossier.voiture2.txt" /usr/libexec/objet3d/voiture2.txt ||
   message+="voiture2.txt handed is not the installed one; "
 grep -q "no voiture2.txt in" "$tmp/dossier.sortie.txt" || message+="no note about voiture2.txt; "
 cmp -s "$tmp/dossier.xwd" "$tmp/utilisateur.xwd" ||
@@ -215,7 +215,7 @@ resultat "objet3d FOLDER on the conversion by hand: the same screen" "$message"
 
 rm "$donnees/voiture1.txt"
 message=$(montre retour objet3d)
-cmp -s "$tmp/retour.voiture1.txt" /usr/share/objet3d/voiture1.txt ||
+cmp -s "$tmp/retour.voiture1.txt" /usr/libexec/objet3d/voiture1.txt ||
   message+="voiture1.txt handed is not the installed one; "
 cmp -s "$tmp/retour.xwd" "$tmp/fourni.xwd" || message+="the screen is not the bundled car's; "
 resultat "the user's file removed: the bundled car is back" "$message"
