@@ -44,6 +44,7 @@ source scripts/miroir.sh
 source scripts/processus-racines.sh
 miroir=$(miroir_debian) || exit 1
 coeurs=$(nproc 2>/dev/null || echo 2)
+machine="$(uname -m) $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1) x$coeurs"
 jobs=${OBJET3D_RACINES_JOBS:-$((coeurs < 4 ? coeurs : 4))}
 utilisateur=utilisateur
 projet="/home/$utilisateur/Mes projets/été/objet3d"
@@ -218,7 +219,8 @@ rien_des_tests() { # LIST_BEFORE
   local apres nouveaux outillage
   apres=$(paquets_installes)
   nouveaux=$(comm -13 "$1" <(echo "$apres"))
-  echo "$premiere installed $(echo "$nouveaux" | grep -c .) packages," \
+  echo "figure: $(date -u +%F), $suite, $machine: $premiere installed" \
+    "$(echo "$nouveaux" | grep -c .) packages," \
     "$(echo "$nouveaux" | awk '{ k += $2 } END { printf "%.0f", k / 1024 }') MB:" \
     $(echo "$nouveaux" | cut -d' ' -f1)
   nouveaux=$(echo "$nouveaux" | cut -d' ' -f1)
@@ -361,7 +363,7 @@ racine_construction() { # NAME SUITE [classique]
     chez_lui "cd '$projet' && SDL_VIDEODRIVER=dummy JOBS=$jobs $premiere" || return 1
   grep -E 'started as process|first frame shown' "$journal" | tail -n 2 | sed "s/^/[$racine]   /"
   etape "$premiere installed no test tooling" rien_des_tests "$avant" || return 1
-  grep -F "$premiere installed" "$journal" | tail -n 1 | cut -c1-150 | sed "s/^/[$racine]   /"
+  grep -F "$premiere installed" "$journal" | tail -n 1 | cut -c1-250 | sed "s/^/[$racine]   /"
   etape "sudo make install" chez_lui "cd '$projet' && sudo make install" || return 1
   etape "every file of the clone still $utilisateur's" tout_a_lui || return 1
   etape "installed objet3d run from /tmp (still running 4 s later)" tourne_encore \
@@ -459,7 +461,10 @@ essai_paquet() { # SUITE_OF_THE_PACKAGE SDL_SOURCE
   # The converter installs on the release it was built on (Open3D's library is named by its
   # version).
   [ "$1" = "$suite" ] || return 0
-  etape "both packages tried as a user would (tests/paquet/essai-paquet.sh)" essai_utilisateur "$1"
+  etape "both packages tried as a user would (tests/paquet/essai-paquet.sh)" essai_utilisateur \
+    "$1" || return 1
+  # What the docs quote: what the packages bring, and their sizes.
+  grep -F 'figure:' "$journal" | sed "s/^ *//; s/^/[$racine]   /"
 }
 
 # A package root: SUITE bootstrapped with PACKAGES_FIRST, the package built on bookworm

@@ -45,13 +45,34 @@ arret() { # NAME MESSAGE: a failure that the later steps cannot do without
 }
 
 apt=(apt-get -o DPkg::Lock::Timeout=900 -q -y)
-"${apt[@]}" update >"$tmp/apt.txt" 2>&1 &&
-  "${apt[@]}" install --no-install-recommends xvfb xdotool x11-apps lintian glmark2-data \
-    >>"$tmp/apt.txt" 2>&1 || arret "the checks' tools installed" "$(tail -n 5 "$tmp/apt.txt")"
 vue=$(ls "$paquets"/objet3d_*.deb 2>/dev/null | head -n1)
 convertisseur=$(ls "$paquets"/objet3d-convertir_*.deb 2>/dev/null | head -n1)
 [ -n "$vue" ] && [ -n "$convertisseur" ] ||
   arret "both packages in $paquets" "$(ls "$paquets")"
+
+# --- the figures the docs quote --------------------------------------------------------------
+# What the two packages bring to this root as it is, before the checks' tools come: apt's own
+# counts, asked and declined (--assume-no), with recommends (apt's default) and without. Each
+# line names the day, the release and the machine.
+"${apt[@]}" update >"$tmp/apt.txt" 2>&1 || arret "apt-get update" "$(tail -n 5 "$tmp/apt.txt")"
+ici="$(date -u +%F), $(. /etc/os-release && echo "Debian $VERSION_ID ($VERSION_CODENAME)"), $(uname -m)"
+ici+=" $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1) x$(nproc)"
+apport() { # APT_OPTIONS...: "N packages, SIZE" that installing both would bring
+  LC_ALL=C apt-get -o DPkg::Lock::Timeout=900 -q --assume-no install "$@" "$vue" \
+    "$convertisseur" 2>&1 | awk '
+      / newly installed/ { n = $3 }
+      /^After this operation/ { taille = $4 " " $5 }
+      END { if (n == "") exit 1; print n " packages, " taille }'
+}
+avec=$(apport) || arret "apt's count of what the packages bring" "$(apport 2>&1 | tail -n 3)"
+sans=$(apport --no-install-recommends)
+octets() { awk -v o="$(stat -c %s "$1")" 'BEGIN { printf "%.0f kB", o / 1000 }'; }
+echo "      figure: $ici: both packages bring $avec with apt's default (recommends), $sans" \
+  "with --no-install-recommends"
+echo "      figure: $ici: ${vue##*/} $(octets "$vue"), ${convertisseur##*/} $(octets "$convertisseur")"
+
+"${apt[@]}" install --no-install-recommends xvfb xdotool x11-apps lintian glmark2-data \
+  >>"$tmp/apt.txt" 2>&1 || arret "the checks' tools installed" "$(tail -n 5 "$tmp/apt.txt")"
 
 # --- lintian -------------------------------------------------------------------------------
 # Root is told that lintian would rather not run as root; that line is no finding.
