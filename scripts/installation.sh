@@ -104,13 +104,13 @@ installe() {
   done >"$essai/garde.txt"
   cp "$essai/garde.txt" "$releve"
   echo "-- Recorded for make uninstall: $releve"
-  menus "$destdir$prefixe"
+  menus
 }
 
 # A desktop reads menu entries from $XDG_DATA_DIRS/applications (/usr/local/share and /usr/share
 # unless the session sets it) and ~/.local/share/applications: one installed elsewhere is
 # there, but shows in no menu until its folder is one of those.
-menus() { # INSTALLED_PREFIX
+menus() {
   local partage=$prefixe/share lus=${XDG_DATA_DIRS:-/usr/local/share:/usr/share}
   case ":$lus:${XDG_DATA_HOME:-${HOME:-}/.local/share}:" in
   *":$partage:"* | *":$partage/:"*) return 0 ;;

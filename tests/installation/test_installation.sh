@@ -203,6 +203,10 @@ else
       [ -z "$(pas_a_lui)" ]; echo $?)" \
     "status $statut, not the user's: '$(pas_a_lui)', $(tail -n 3 "$tmp/make.txt")"
 
+  resultat "make install PREFIX=/opt/objet3d says that no desktop reads its menu entry there" \
+    "$(grep -q 'desktops read no menu entry from /opt/objet3d/share/applications' "$tmp/make.txt"; echo $?)" \
+    "$(tail -n 3 "$tmp/make.txt")"
+
   # A configure step again and a build: both write into the build folder.
   touch "$copie/CMakeLists.txt" "$copie/src/main.cpp"
   comme_lui viewer JOBS=2
@@ -238,10 +242,11 @@ else
   # converts a car there and edits the installed menu entry; uninstall removes what install
   # wrote and keeps both.
   local=$tmp/maison/.local
-  comme_lui install PREFIX="$local"
+  (unset XDG_DATA_HOME && comme_lui install PREFIX="$local")
   statut=$?
-  resultat "the user's make install PREFIX=~/.local" \
-    "$([ $statut -eq 0 ] && [ -x "$local/bin/objet3d" ] && [ ! -e "$local/share/objet3d" ]; echo $?)" \
+  resultat "the user's make install PREFIX=~/.local, where menus look" \
+    "$([ $statut -eq 0 ] && [ -x "$local/bin/objet3d" ] && [ ! -e "$local/share/objet3d" ] &&
+      ! grep -q 'no menu entry' "$tmp/make.txt"; echo $?)" \
     "status $statut, share/objet3d: $(ls -A "$local/share/objet3d" 2>&1 | tr '\n' ' ')," \
     "$(tail -n 3 "$tmp/make.txt")"
   ${lui[@]+"${lui[@]}"} sh -c 'mkdir -p "$1/share/objet3d" && echo "1 2 3" >"$1/share/objet3d/voiture1.txt" &&

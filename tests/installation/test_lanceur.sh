@@ -122,7 +122,8 @@ for ligne in "${cas[@]}"; do
     # group of its own without forking: its process id is the group's.
     lance setsid &
     pid=$!
-    for i in $(seq 100); do
+    # Once the viewer runs: the launcher has then started its watcher.
+    for i in $(seq 600); do
       grep -q '^arguments=' "$c/journal.txt" 2>/dev/null && break
       sleep 0.05
     done
