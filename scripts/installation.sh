@@ -100,7 +100,9 @@ installe() {
     "fichier "*) chemin=${ligne#fichier * } ;;
     *) chemin=${ligne#* } ;;
     esac
-    [ -e "$destdir$chemin" ] && printf '%s\n' "$ligne"
+    if [ -e "$destdir$chemin" ]; then
+      printf '%s\n' "$ligne"
+    fi
   done >"$essai/garde.txt"
   cp "$essai/garde.txt" "$releve"
   echo "-- Recorded for make uninstall: $releve"

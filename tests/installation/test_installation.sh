@@ -195,13 +195,19 @@ else
   mkdir -p "$installe/opt/objet3d/bin"
   touch "$installe/opt/objet3d/bin/autre"
   avant=$(cd "$installe" && find . | sort)
-  comme_root install "${ou[@]}" && comme_root install "${ou[@]}"
-  statut=$?
   releve=$installe/opt/objet3d/libexec/objet3d/installation.txt
+  # The second install finds in the record a file of the first that is gone since: it records
+  # what is there, and goes on.
+  parti=/opt/objet3d/libexec/objet3d/parti.txt
+  comme_root install "${ou[@]}" &&
+    echo "fichier $(printf '0%.0s' $(seq 64)) $parti" >>"$releve" &&
+    comme_root install "${ou[@]}"
+  statut=$?
   resultat "root's make install, twice, leaves every file of the clone the user's" \
     "$([ $statut -eq 0 ] && [ -x "$installe/opt/objet3d/bin/objet3d" ] && [ -f "$releve" ] &&
-      [ -z "$(pas_a_lui)" ]; echo $?)" \
-    "status $statut, not the user's: '$(pas_a_lui)', $(tail -n 3 "$tmp/make.txt")"
+      ! grep -qF "$parti" "$releve" && [ -z "$(pas_a_lui)" ]; echo $?)" \
+    "status $statut, not the user's: '$(pas_a_lui)', $(grep -F "$parti" "$releve")," \
+    "$(tail -n 3 "$tmp/make.txt")"
 
   resultat "make install PREFIX=/opt/objet3d says that no desktop reads its menu entry there" \
     "$(grep -q 'desktops read no menu entry from /opt/objet3d/share/applications' "$tmp/make.txt"; echo $?)" \
