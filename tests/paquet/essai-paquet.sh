@@ -58,8 +58,9 @@ convertisseur=$(ls "$paquets"/objet3d-convertir_*.deb 2>/dev/null | head -n1)
 ici="$(date -u +%F), $(. /etc/os-release && echo "Debian $VERSION_ID ($VERSION_CODENAME)"), $(uname -m)"
 ici+=" $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1) x$(nproc)"
 apport() { # APT_OPTIONS...: "N packages, SIZE" that installing both would bring
-  LC_ALL=C apt-get -o DPkg::Lock::Timeout=900 -q --assume-no install "$@" "$vue" \
-    "$convertisseur" 2>&1 | awk '
+  # apt ends with status 1 once told no: awk says whether it counted.
+  { LC_ALL=C apt-get -o DPkg::Lock::Timeout=900 -q --assume-no install "$@" "$vue" \
+    "$convertisseur" 2>&1 || true; } | awk '
       / newly installed/ { n = $3 }
       /^After this operation/ { taille = $4 " " $5 }
       END { if (n == "") exit 1; print n " packages, " taille }'
