@@ -200,7 +200,8 @@ else
   # what is there, and goes on.
   parti=/opt/objet3d/libexec/objet3d/parti.txt
   comme_root install "${ou[@]}" &&
-    echo "fichier $(printf '0%.0s' $(seq 64)) $parti" >>"$releve" &&
+    ${root[@]+"${root[@]}"} sh -c 'echo "$1" >>"$2"' - \
+      "fichier $(printf '0%.0s' $(seq 64)) $parti" "$releve" &&
     comme_root install "${ou[@]}"
   statut=$?
   resultat "root's make install, twice, leaves every file of the clone the user's" \
