@@ -439,7 +439,10 @@ purge_propre() {
             echo \"\$f\"
           fi
         done </tmp/fichiers.txt) &&
-        if [ -n \"\$reste\" ]; then echo \"left behind:\" \$reste; exit 1; fi"
+        if [ -n \"\$reste\" ]; then echo \"left behind:\" \$reste; exit 1; fi" &&
+    # What it brought goes too, so that a second package tried in this root meets it as fresh,
+    # and what that one brings is counted in full.
+    dans "apt-get autoremove --purge -y -q"
 }
 
 # Both packages tried as a user would: the converter on a real mesh, the viewer showing it.
@@ -457,7 +460,7 @@ essai_paquet() { # SUITE_OF_THE_PACKAGE SDL_SOURCE
   etape "objet3d run from /tmp (still running 4 s later)" tourne_encore \
     /usr/libexec/objet3d/objet3d dans "cd /tmp && SDL_VIDEODRIVER=dummy objet3d" || return 1
   etape "desktop entry and icon in place" menu_et_fichiers || return 1
-  etape "purged, none of its files left" purge_propre || return 1
+  etape "purged, none of its files left; what it brought autoremoved" purge_propre || return 1
   # The converter installs on the release it was built on (Open3D's library is named by its
   # version).
   [ "$1" = "$suite" ] || return 0
