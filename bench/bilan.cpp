@@ -1,6 +1,11 @@
 #include "bilan.h"
 
+#include <sched.h>
+
 #include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -20,6 +25,25 @@ auto sans_mesure_de(const R &r, long) -> decltype(static_cast<bool>(r.error_occu
 // Colour only on a terminal: the console reporter puts its escape codes at the start of the
 // next line, which would spoil the lines that a script reads from a pipe.
 bilan::bilan() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
+// The day and the machine on standard output, above the table, so that figures copied from it
+// say where they came from.
+bool bilan::ReportContext(const Context &contexte) {
+    std::string modele;
+    std::ifstream infos("/proc/cpuinfo");
+    for (std::string ligne; modele.empty() && std::getline(infos, ligne);)
+        if (ligne.rfind("model name", 0) == 0 && ligne.find(':') != std::string::npos)
+            modele = ligne.substr(ligne.find(':') + 2);
+    std::time_t maintenant = std::time(nullptr);
+    char jour[16];
+    std::strftime(jour, sizeof jour, "%Y-%m-%d", std::gmtime(&maintenant));
+    cpu_set_t processeurs;
+    int n =
+        sched_getaffinity(0, sizeof processeurs, &processeurs) == 0 ? CPU_COUNT(&processeurs) : 0;
+    std::fprintf(stdout, "figures of %s, %s x%d\n", jour, modele.c_str(), n);
+    std::fflush(stdout);
+    return ConsoleReporter::ReportContext(contexte);
+}
 
 bool bilan::sans_mesure(const Run &r) {
     return sans_mesure_de(r, 0);

@@ -12,6 +12,7 @@
 class bilan : public benchmark::ConsoleReporter {
   public:
     bilan();
+    bool ReportContext(const Context &contexte) override;
     void ReportRuns(const std::vector<Run> &runs) override;
 
     // The program's status once RunSpecifiedBenchmarks has returned `lancees`: 0 when every

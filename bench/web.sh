@@ -28,7 +28,7 @@ if [ ! -f "$web/objet3d.js" ]; then
 fi
 
 python3 - "$web" "$chromium" "$duree" <<'PYTHON'
-import os, re, sys, time
+import gzip, os, platform, re, sys, time
 sys.path.insert(0, "tests/web")
 from navigateur import Chromium, Serveur
 
@@ -80,6 +80,31 @@ if fin:
 s, images = t1 - t0, i1 - i0
 tailles = {f: os.path.getsize(os.path.join(web, f)) for f in
            ("objet3d.wasm", "objet3d.js", "objet3d.data", "index.html", "page.js", "page.css")}
+compresses = 0
+for f in tailles:
+    with open(os.path.join(web, f), "rb") as octets:
+        compresses += len(gzip.compress(octets.read(), 9))
+
+
+def machine():
+    """The day, the system and the processor, which the docs quote with the figures."""
+    modele = platform.machine()
+    with open("/proc/cpuinfo") as f:
+        for l in f:
+            if l.startswith("model name"):
+                modele += " " + l.split(":", 1)[1].strip()
+                break
+    systeme = platform.freedesktop_os_release().get("PRETTY_NAME", "") \
+        if hasattr(platform, "freedesktop_os_release") else ""
+    return (f"{time.strftime('%Y-%m-%d', time.gmtime())}, {systeme}, {modele} "
+            f"x{len(os.sched_getaffinity(0))}")
+
+
+print(f"figure: {machine()}: wasm {tailles['objet3d.wasm'] / 1000:.0f} kB, "
+      f"JS {tailles['objet3d.js'] / 1000:.0f} kB, data {tailles['objet3d.data'] / 1000:.0f} kB, "
+      f"the page's six files {sum(tailles.values()) / 1000:.0f} kB, {compresses / 1000:.0f} kB "
+      f"gzipped; first frame {premiere:.0f} ms "
+      f"after the page's script started")
 print(f"Web page in headless Chromium (software, --disable-gpu), all three rotations on, "
       f"{duree:.0f} s: first frame {premiere:.0f} ms after the page's script started; "
       f"wasm {tailles['objet3d.wasm'] // 1024} KB, JS {tailles['objet3d.js'] // 1024} KB, "

@@ -1,7 +1,7 @@
 # What `make install` and `make deb` put in place:
 #   bin/objet3d                            the launcher on the PATH
 #   libexec/objet3d/objet3d                the viewer
-#   share/objet3d/voiture1.txt, voiture2.txt  its car files, where the user has none of theirs
+#   libexec/objet3d/voiture1.txt, voiture2.txt  its car files, where the user has none of theirs
 #   share/applications/objet3d.desktop     the menu entry
 #   share/icons/hicolor/{scalable,SIZExSIZE}/apps/objet3d.{svg,png}
 #   share/man/man6/objet3d.6.gz, share/doc/objet3d/{copyright,changelog.gz}
@@ -18,7 +18,10 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXE
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 
 set(OBJET3D_DOSSIER_BINAIRE ${CMAKE_INSTALL_LIBEXECDIR}/objet3d)
-set(OBJET3D_DOSSIER_DONNEES ${CMAKE_INSTALL_DATADIR}/objet3d)
+# The installed cars sit beside the viewer, in the program's own folder, and never in
+# share/objet3d: with PREFIX=~/.local that is the user's data folder, where objet3d-convertir
+# writes the user's own cars, which install and uninstall must never touch.
+set(OBJET3D_DOSSIER_DONNEES ${OBJET3D_DOSSIER_BINAIRE})
 
 # The launcher finds both from its own place, so that DESTDIR and a moved tree work alike.
 file(RELATIVE_PATH OBJET3D_VERS_BINAIRE /${CMAKE_INSTALL_BINDIR} /${OBJET3D_DOSSIER_BINAIRE}/objet3d)

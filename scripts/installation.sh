@@ -6,11 +6,16 @@
 #
 # install copies what BUILD holds and builds nothing, so that `sudo make install` leaves every
 # file of the clone owned by its owner: cmake --install writes its manifest into BUILD, and
-# that one file is given back to the owner of BUILD. What was put in place, the files and the
-# folders that did not exist before, is recorded in the installed tree itself
-# (share/objet3d/installation.txt), so that uninstall needs neither this build folder nor this
-# clone. uninstall removes the recorded files, then those of the recorded folders that are left
-# empty: folders that were there before (/usr/local/bin, say) stay.
+# that one file is given back to the owner of BUILD. What was put in place, each file with the
+# SHA-256 of what was written and the folders that did not exist before, is recorded in the
+# installed tree itself (libexec/objet3d/installation.txt), so that uninstall needs neither this
+# build folder nor this clone. uninstall removes the recorded files that are still what install
+# wrote (one changed since is the user's now, and kept), then those of the recorded folders
+# that are left empty: folders that were there before (/usr/local/bin, say) stay. Nothing is
+# ever installed into the user's data folder (share/objet3d, which PREFIX=~/.local would make
+# it), so uninstall cannot reach the user's converted cars.
+#
+# The record's lines: "fichier SHA256 PATH" and "dossier PATH", PATH without DESTDIR.
 set -euo pipefail
 
 usage() {
@@ -43,11 +48,17 @@ esac
 prefixe=${!#}
 prefixe_absolu "$prefixe"
 prefixe=${prefixe%/}
-releve_dans="$prefixe/share/objet3d/installation.txt"
+releve_dans="$prefixe/libexec/objet3d/installation.txt"
 releve="$destdir$releve_dans"
 essai=""
 manifeste=""
 construction=""
+
+empreinte() { # FILE: its SHA-256
+  local somme
+  somme=$(sha256sum -- "$1") || return 1
+  echo "${somme%% *}"
+}
 
 installe() {
   construction=$1
@@ -62,31 +73,52 @@ installe() {
   trap 'rm -rf "$essai"; [ "$(id -u)" -ne 0 ] || [ ! -e "$manifeste" ] ||
         chown --reference="$construction" "$manifeste"' EXIT
 
-  # A first install into an empty folder names what the real one will put in place.
+  # A first install into an empty folder names what the real one will put in place, and the
+  # bytes of each file.
   local arbre=$essai/arbre nouveau=$essai/releve.txt chemin
   DESTDIR=$arbre cmake --install "$construction" --prefix "$prefixe" >/dev/null
   mkdir -p "$arbre${releve_dans%/*}"
   {
-    find "$arbre" ! -type d -print | while IFS= read -r chemin; do
-      echo "fichier ${chemin#"$arbre"}"
+    find "$arbre" -type f -print | while IFS= read -r chemin; do
+      echo "fichier $(empreinte "$chemin") ${chemin#"$arbre"}"
     done
-    echo "fichier $releve_dans"
     # The folders that the real install will make: those missing now, up to the root.
     find "$arbre" -mindepth 1 -type d -print | while IFS= read -r chemin; do
       [ -e "$destdir${chemin#"$arbre"}" ] || echo "dossier ${chemin#"$arbre"}"
     done
   } >"$nouveau"
-  # Installing again over an earlier install keeps what that one recorded and is still there:
-  # its folders exist now, yet they are this program's own.
+  # Installing again over an earlier install keeps what that one recorded and is still there
+  # (its folders exist now, yet they are this program's own), unless this one records it anew.
   if [ -f "$releve" ]; then
-    while IFS= read -r ligne; do
-      [ -e "$destdir${ligne#* }" ] && echo "$ligne"
-    done <"$releve" >>"$nouveau"
+    cat "$releve" >>"$nouveau"
   fi
 
   DESTDIR=$destdir cmake --install "$construction" --prefix "$prefixe"
-  awk '!vu[$0]++' "$nouveau" >"$releve"
+  awk '{ chemin = $1 == "fichier" ? substr($0, length($1 " " $2 " ") + 1) : substr($0, length($1 " ") + 1) }
+       !vu[chemin]++' "$nouveau" | while IFS= read -r ligne; do
+    case $ligne in
+    "fichier "*) chemin=${ligne#fichier * } ;;
+    *) chemin=${ligne#* } ;;
+    esac
+    if [ -e "$destdir$chemin" ]; then
+      printf '%s\n' "$ligne"
+    fi
+  done >"$essai/garde.txt"
+  cp "$essai/garde.txt" "$releve"
   echo "-- Recorded for make uninstall: $releve"
+  menus
+}
+
+# A desktop reads menu entries from $XDG_DATA_DIRS/applications (/usr/local/share and /usr/share
+# unless the session sets it) and ~/.local/share/applications: one installed elsewhere is
+# there, but shows in no menu until its folder is one of those.
+menus() {
+  local partage=$prefixe/share lus=${XDG_DATA_DIRS:-/usr/local/share:/usr/share}
+  case ":$lus:${XDG_DATA_HOME:-${HOME:-}/.local/share}:" in
+  *":$partage:"* | *":$partage/:"*) return 0 ;;
+  esac
+  echo "-- Note: desktops read no menu entry from $partage/applications: add $partage to" \
+    "XDG_DATA_DIRS (and $prefixe/bin to PATH) for \"Objet 3D\" to show in the menu"
 }
 
 desinstalle() {
@@ -95,23 +127,32 @@ desinstalle() {
       "(no ${releve_dans#"$prefixe"/})" >&2
     exit 1
   fi
-  local fichiers=() dossiers=() nature chemin
-  while IFS=' ' read -r nature chemin; do
+  local fichiers=() empreintes=() dossiers=() nature reste chemin i
+  while IFS=' ' read -r nature reste; do
     case $nature in
-    fichier) fichiers+=("$destdir$chemin") ;;
-    dossier) dossiers+=("$destdir$chemin") ;;
+    fichier)
+      empreintes+=("${reste%% *}")
+      fichiers+=("$destdir${reste#* }")
+      ;;
+    dossier) dossiers+=("$destdir$reste") ;;
     esac
   done <"$releve"
-  for chemin in "${fichiers[@]}"; do
-    if [ -f "$chemin" ] || [ -L "$chemin" ]; then
+  for i in "${!fichiers[@]}"; do
+    chemin=${fichiers[$i]}
+    if [ -L "$chemin" ] || { [ -f "$chemin" ] && [ "$(empreinte "$chemin")" != "${empreintes[$i]}" ]; }; then
+      echo "-- Kept, changed since make install: $chemin"
+    elif [ -f "$chemin" ]; then
       rm -f "$chemin"
       echo "-- Removed: $chemin"
     fi
   done
+  rm -f "$releve"
+  echo "-- Removed: $releve"
   # The deepest first, and only when empty: a file of someone else's keeps its folder.
   printf '%s\n' ${dossiers[@]+"${dossiers[@]}"} | sort -r | while IFS= read -r chemin; do
-    [ -n "$chemin" ] && [ -d "$chemin" ] && rmdir "$chemin" 2>/dev/null &&
+    if [ -n "$chemin" ] && [ -d "$chemin" ] && rmdir "$chemin" 2>/dev/null; then
       echo "-- Removed: $chemin/"
+    fi
   done
   return 0
 }

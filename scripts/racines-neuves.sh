@@ -45,6 +45,7 @@ source scripts/miroir.sh
 source scripts/processus-racines.sh
 miroir=$(miroir_debian) || exit 1
 coeurs=$(nproc 2>/dev/null || echo 2)
+machine="$(uname -m) $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1) x$coeurs"
 jobs=${OBJET3D_RACINES_JOBS:-$((coeurs < 4 ? coeurs : 4))}
 utilisateur=utilisateur
 projet="/home/$utilisateur/Mes projets/été/objet3d"
@@ -219,7 +220,8 @@ rien_des_tests() { # LIST_BEFORE
   local apres nouveaux outillage
   apres=$(paquets_installes)
   nouveaux=$(comm -13 "$1" <(echo "$apres"))
-  echo "$premiere installed $(echo "$nouveaux" | grep -c .) packages," \
+  echo "figure: $(date -u +%F), $suite, $machine: $premiere installed" \
+    "$(echo "$nouveaux" | grep -c .) packages," \
     "$(echo "$nouveaux" | awk '{ k += $2 } END { printf "%.0f", k / 1024 }') MB:" \
     $(echo "$nouveaux" | cut -d' ' -f1)
   nouveaux=$(echo "$nouveaux" | cut -d' ' -f1)
@@ -306,9 +308,10 @@ tout_a_lui() {
 # folders it made but those that others have put files in since (the desktop database's
 # cache, say), and the folders that were there before.
 desinstalle_propre() {
-  dans "cp /usr/local/share/objet3d/installation.txt /tmp/installation.txt" &&
+  dans "cp /usr/local/libexec/objet3d/installation.txt /tmp/installation.txt" &&
     chez_lui "cd '$projet' && sudo make uninstall" &&
     dans "reste=\$(while read -r nature chemin; do
+            [ \$nature = fichier ] && chemin=\${chemin#* }
             if [ \$nature = fichier ] && [ -e \"\$chemin\" ]; then
               echo \"\$chemin\"
             elif [ \$nature = dossier ] && [ -d \"\$chemin\" ]; then
@@ -321,6 +324,33 @@ desinstalle_propre() {
           done </tmp/installation.txt)
           if [ -n \"\$reste\" ]; then echo 'left behind:' \$reste; exit 1; fi
           test -d /usr/local/bin && test -d /usr/local/share"
+}
+
+# make install PREFIX=~/.local, where PREFIX/share/objet3d is the user's data folder: the user
+# converts two cars (bunny.obj, from glmark2-data, which `make test` installed), removes one,
+# which brings the installed car back (on screen, the viewer still running), then make
+# uninstall: the user's other car survives, and nothing of the install is left.
+prefixe_utilisateur() {
+  chez_lui "cd '$projet' && set -e
+    avant=\$(find ~/.local 2>/dev/null | sort)
+    make install PREFIX=\$HOME/.local >/tmp/prefixe.txt
+    test ! -e ~/.local/share/objet3d || { echo 'make install wrote into ~/.local/share/objet3d:'; ls -A ~/.local/share/objet3d; exit 1; }
+    lapin=/usr/share/glmark2/models/bunny.obj
+    ~/.local/bin/objet3d-convertir \$lapin && ~/.local/bin/objet3d-convertir --modele 2 \$lapin
+    cp ~/.local/share/objet3d/voiture2.txt /tmp/voiture2.txt
+    rm ~/.local/share/objet3d/voiture1.txt
+    installee=\$HOME/.local/libexec/objet3d/voiture1.txt
+    PATH=\$HOME/.local/bin:\$PATH objet3d --help | grep -qxF \"  \$installee\" ||
+      { echo \"objet3d --help does not name \$installee\"; exit 1; }
+    statut=0; cd /tmp && SDL_VIDEODRIVER=dummy timeout 3 ~/.local/bin/objet3d || statut=\$?
+    [ \$statut = 124 ] || { echo \"the viewer ended with status \$statut before 3 s\"; exit 1; }
+    cd '$projet' && make uninstall PREFIX=\$HOME/.local >>/tmp/prefixe.txt
+    cmp ~/.local/share/objet3d/voiture2.txt /tmp/voiture2.txt
+    apres=\$(find ~/.local | sort | grep -vxF -e ~/.local -e ~/.local/share \\
+      -e ~/.local/share/objet3d -e ~/.local/share/objet3d/voiture2.txt || true)
+    reste=\$(comm -13 <(echo \"\$avant\") <(echo \"\$apres\"))
+    [ -z \"\$reste\" ] || { echo 'left by make install:' \$reste; exit 1; }
+    echo \"the user's voiture2.txt survived make uninstall, nothing else of the install is left\""
 }
 
 racine_construction() { # NAME SUITE [classique]
@@ -346,7 +376,7 @@ racine_construction() { # NAME SUITE [classique]
     chez_lui "cd '$projet' && SDL_VIDEODRIVER=dummy JOBS=$jobs $premiere" || return 1
   grep -E 'started as process|first frame shown' "$journal" | tail -n 2 | sed "s/^/[$racine]   /"
   etape "$premiere installed no test tooling" rien_des_tests "$avant" || return 1
-  grep -F "$premiere installed" "$journal" | tail -n 1 | cut -c1-150 | sed "s/^/[$racine]   /"
+  grep -F "$premiere installed" "$journal" | tail -n 1 | cut -c1-250 | sed "s/^/[$racine]   /"
   etape "sudo make install" chez_lui "cd '$projet' && sudo make install" || return 1
   etape "every file of the clone still $utilisateur's" tout_a_lui || return 1
   etape "installed objet3d run from /tmp (still running 4 s later)" tourne_encore \
@@ -365,6 +395,8 @@ racine_construction() { # NAME SUITE [classique]
     etape "classic SDL 1.2.15 still installed and used" sdl_classique_garde || return 1
     return 0
   fi
+  etape "make install PREFIX=~/.local, two cars converted, one removed, make uninstall" \
+    prefixe_utilisateur || return 1
   etape "benchmarks built" chez_lui "cd '$projet' && bash scripts/install-deps.sh bench &&
     cmake -S . -B build -DOBJET3D_BENCH=ON -DOBJET3D_WERROR=ON &&
     cmake --build build -j $jobs --target objet3d_bench" || return 1
@@ -430,7 +462,10 @@ purge_propre() {
             echo \"\$f\"
           fi
         done </tmp/fichiers.txt) &&
-        if [ -n \"\$reste\" ]; then echo \"left behind:\" \$reste; exit 1; fi"
+        if [ -n \"\$reste\" ]; then echo \"left behind:\" \$reste; exit 1; fi" &&
+    # What it brought goes too, so that a second package tried in this root meets it as fresh,
+    # and what that one brings is counted in full.
+    dans "apt-get autoremove --purge -y -q"
 }
 
 # Both packages tried as a user would: the converter on a real mesh, the viewer showing it.
@@ -448,11 +483,14 @@ essai_paquet() { # SUITE_OF_THE_PACKAGE SDL_SOURCE
   etape "objet3d run from /tmp (still running 4 s later)" tourne_encore \
     /usr/libexec/objet3d/objet3d dans "cd /tmp && SDL_VIDEODRIVER=dummy objet3d" || return 1
   etape "desktop entry and icon in place" menu_et_fichiers || return 1
-  etape "purged, none of its files left" purge_propre || return 1
+  etape "purged, none of its files left; what it brought autoremoved" purge_propre || return 1
   # The converter installs on the release it was built on (Draco's and meshoptimizer's
   # libraries are named by their versions).
   [ "$1" = "$suite" ] || return 0
-  etape "both packages tried as a user would (tests/paquet/essai-paquet.sh)" essai_utilisateur "$1"
+  etape "both packages tried as a user would (tests/paquet/essai-paquet.sh)" essai_utilisateur \
+    "$1" || return 1
+  # What the docs quote: what the packages bring, and their sizes.
+  grep -F 'figure:' "$journal" | sed "s/^ *//; s/^/[$racine]   /"
 }
 
 # A package root: SUITE bootstrapped with PACKAGES_FIRST, the package built on bookworm

@@ -43,6 +43,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     if (mkdtemp(&modele[0]) == nullptr)
         faute("no temporary folder");
     dossier = modele;
+    // Every input file is removed once read, so the folder is empty at exit (libFuzzer's own
+    // ends call exit); after a crash, the input is left there beside the artefact.
+    std::atexit([] { rmdir(dossier.c_str()); });
     std::string liste;
     for (const char *f : formats)
         liste += std::string(" ") + f;

@@ -39,8 +39,8 @@ source "$(dirname "$0")/resultats.sh"
 fichiers=(
   "bin/objet3d|executable script"
   "libexec/objet3d/objet3d|executable ELF"
-  "share/objet3d/voiture1.txt|copy of voiture1.txt"
-  "share/objet3d/voiture2.txt|copy of voiture2.txt"
+  "libexec/objet3d/voiture1.txt|copy of voiture1.txt"
+  "libexec/objet3d/voiture2.txt|copy of voiture2.txt"
   "share/applications/objet3d.desktop|file"
   "share/icons/hicolor/scalable/apps/objet3d.svg|svg"
 )
@@ -65,6 +65,10 @@ done
 ecrivables=$(cd "$arbre" && find . -type d -perm /022)
 resultat "no folder writable by others than its owner, whatever the umask" \
   "$([ -z "$ecrivables" ]; echo $?)" "$(echo $ecrivables)"
+# With PREFIX=~/.local, PREFIX/share/objet3d is the user's data folder, where the converter
+# writes the user's cars: nothing of the install may be there, whatever PREFIX is.
+resultat "installs nothing into share/objet3d (the user's data folder under ~/.local)" \
+  "$([ ! -e "$arbre/share/objet3d" ]; echo $?)" "$(find "$arbre/share/objet3d" 2>/dev/null | head -n 3)"
 
 # --- the launcher starts the viewer in the folder of its car files ------------------------
 # Waits for the launcher to have become the viewer, then checks that it is still running a
@@ -80,8 +84,8 @@ verifie_demarrage() { # PID TREE
     echo "the viewer ended: $(cat "$tmp/sortie.txt")"
   elif [ "$(readlink "/proc/$pid/exe")" != "$attendu" ]; then
     echo "runs $(readlink "/proc/$pid/exe"), not $attendu"
-  elif [ "$(readlink -f "/proc/$pid/cwd/voiture1.txt")" != "$2/share/objet3d/voiture1.txt" ]; then
-    echo "reads $(readlink -f "/proc/$pid/cwd/voiture1.txt"), not $2/share/objet3d/voiture1.txt"
+  elif [ "$(readlink -f "/proc/$pid/cwd/voiture1.txt")" != "$2/libexec/objet3d/voiture1.txt" ]; then
+    echo "reads $(readlink -f "/proc/$pid/cwd/voiture1.txt"), not $2/libexec/objet3d/voiture1.txt"
   fi
 }
 
@@ -108,7 +112,7 @@ done
 
 # The viewer's own failure comes through: no car files, status 1 and its message.
 cp -a "$tmp/racine" "$tmp/sans_voitures"
-rm "$tmp/sans_voitures$prefixe/share/objet3d/voiture1.txt"
+rm "$tmp/sans_voitures$prefixe/libexec/objet3d/voiture1.txt"
 sortie=$(cd "$tmp/ailleurs" && timeout 20 "$tmp/sans_voitures$prefixe/bin/objet3d" 2>&1)
 statut=$?
 attendu="Impossible d'ouvrir le fichier voiture1.txt"
@@ -196,13 +200,24 @@ else
   mkdir -p "$installe/opt/objet3d/bin"
   touch "$installe/opt/objet3d/bin/autre"
   avant=$(cd "$installe" && find . | sort)
-  comme_root install "${ou[@]}" && comme_root install "${ou[@]}"
+  releve=$installe/opt/objet3d/libexec/objet3d/installation.txt
+  # The second install finds in the record a file of the first that is gone since: it records
+  # what is there, and goes on.
+  parti=/opt/objet3d/libexec/objet3d/parti.txt
+  comme_root install "${ou[@]}" &&
+    ${root[@]+"${root[@]}"} sh -c 'echo "$1" >>"$2"' - \
+      "fichier $(printf '0%.0s' $(seq 64)) $parti" "$releve" &&
+    comme_root install "${ou[@]}"
   statut=$?
-  releve=$installe/opt/objet3d/share/objet3d/installation.txt
   resultat "root's make install, twice, leaves every file of the clone the user's" \
     "$([ $statut -eq 0 ] && [ -x "$installe/opt/objet3d/bin/objet3d" ] && [ -f "$releve" ] &&
-      [ -z "$(pas_a_lui)" ]; echo $?)" \
-    "status $statut, not the user's: '$(pas_a_lui)', $(tail -n 3 "$tmp/make.txt")"
+      ! grep -qF "$parti" "$releve" && [ -z "$(pas_a_lui)" ]; echo $?)" \
+    "status $statut, not the user's: '$(pas_a_lui)', $(grep -F "$parti" "$releve")," \
+    "$(tail -n 3 "$tmp/make.txt")"
+
+  resultat "make install PREFIX=/opt/objet3d says that no desktop reads its menu entry there" \
+    "$(grep -q 'desktops read no menu entry from /opt/objet3d/share/applications' "$tmp/make.txt"; echo $?)" \
+    "$(tail -n 3 "$tmp/make.txt")"
 
   # A configure step again and a build: both write into the build folder.
   touch "$copie/CMakeLists.txt" "$copie/src/main.cpp"
@@ -220,8 +235,8 @@ else
     "status $statut, left: $(comm -13 <(echo "$avant") <(echo "$apres") | tr '\n' ' ')," \
     "gone: $(comm -23 <(echo "$avant") <(echo "$apres") | tr '\n' ' ')"
   resultat "every recorded file and folder was under the install" \
-    "$(! grep -v -E '^(fichier|dossier) /opt/objet3d/' "$tmp/releve.txt" >/dev/null; echo $?)" \
-    "$(grep -v -E '^(fichier|dossier) /opt/objet3d/' "$tmp/releve.txt" | head -n 3)"
+    "$(! grep -v -E '^(fichier [0-9a-f]{64}|dossier) /opt/objet3d/' "$tmp/releve.txt" >/dev/null; echo $?)" \
+    "$(grep -v -E '^(fichier [0-9a-f]{64}|dossier) /opt/objet3d/' "$tmp/releve.txt" | head -n 3)"
 
   comme_root uninstall "${ou[@]}"
   statut=$?
@@ -234,6 +249,36 @@ else
   resultat "the user's make uninstall empties the user's install" \
     "$([ $statut -eq 0 ] && [ -z "$(find "$tmp/chez lui" -mindepth 1)" ]; echo $?)" \
     "status $statut, left: $(find "$tmp/chez lui" -mindepth 1 | head -n 5 | tr '\n' ' ')"
+
+  # PREFIX=~/.local, the user's own: their data folder is PREFIX/share/objet3d. The user
+  # converts a car there and edits the installed menu entry; uninstall removes what install
+  # wrote and keeps both.
+  local=$tmp/maison/.local
+  (unset XDG_DATA_HOME && comme_lui install PREFIX="$local")
+  statut=$?
+  resultat "the user's make install PREFIX=~/.local, where menus look" \
+    "$([ $statut -eq 0 ] && [ -x "$local/bin/objet3d" ] && [ ! -e "$local/share/objet3d" ] &&
+      ! grep -q 'no menu entry' "$tmp/make.txt"; echo $?)" \
+    "status $statut, share/objet3d: $(ls -A "$local/share/objet3d" 2>&1 | tr '\n' ' ')," \
+    "$(tail -n 3 "$tmp/make.txt")"
+  ${lui[@]+"${lui[@]}"} sh -c 'mkdir -p "$1/share/objet3d" && echo "1 2 3" >"$1/share/objet3d/voiture1.txt" &&
+    echo "# mine" >>"$1/share/applications/objet3d.desktop"' - "$local"
+  cp "$local/share/applications/objet3d.desktop" "$tmp/entree.txt"
+  comme_lui uninstall PREFIX="$local"
+  statut=$?
+  reste=$(cd "$local" && find . ! -type d ! -path ./share/objet3d/voiture1.txt \
+    ! -path ./share/applications/objet3d.desktop | head -n 5 | tr '\n' ' ')
+  message=""
+  [ $statut -eq 0 ] || message+="status $statut: $(tail -n 3 "$tmp/make.txt"); "
+  [ "$(cat "$local/share/objet3d/voiture1.txt" 2>&1)" = "1 2 3" ] ||
+    message+="the user's converted car is gone or changed; "
+  cmp -s "$local/share/applications/objet3d.desktop" "$tmp/entree.txt" ||
+    message+="the menu entry the user changed is gone or changed; "
+  grep -q 'Kept, changed since make install: .*objet3d.desktop' "$tmp/make.txt" ||
+    message+="no line said that the changed menu entry was kept; "
+  [ -z "$reste" ] || message+="left: $reste; "
+  resultat "the user's make uninstall PREFIX=~/.local keeps the user's car and changed file" \
+    "$([ -z "$message" ]; echo $?)" "$message"
 fi
 
 bilan installation

@@ -14,7 +14,7 @@ prefixe=/opt/objet3d
 arbre=$tmp/racine$prefixe
 installe_arbre "$construction" "$tmp/racine" "$prefixe" lanceur
 lanceur=$arbre/bin/objet3d
-installees=$arbre/share/objet3d
+installees=$arbre/libexec/objet3d
 cat >"$arbre/libexec/objet3d/objet3d" <<'FIN'
 #!/bin/sh
 {
@@ -23,6 +23,8 @@ cat >"$arbre/libexec/objet3d/objet3d" <<'FIN'
   echo "v2=$(readlink -f voiture2.txt)"
   echo "arguments=$#"
 } >"$JOURNAL"
+# Told to wait, it stays until a signal ends it, as the viewer does.
+[ -z "${ATTENDRE:-}" ] || exec sleep 60
 exit "${STATUT:-0}"
 FIN
 chmod +x "$arbre/libexec/objet3d/objet3d"
@@ -35,7 +37,9 @@ arbre_avant=$(empreinte_arbre)
 #   d1 d2  in the folder given on the command line (DOSSIER in the arguments)
 #   u1/    a folder named voiture1.txt in the user's data folder
 # Environment: xdg (XDG_DATA_HOME set), xdg-relative, xdg-empty, no-home, runtime
-# (XDG_RUNTIME_DIR set), status=N (the viewer's status).
+# (XDG_RUNTIME_DIR set), status=N (the viewer's status), hup (the launcher started in a
+# process group of its own, as a terminal's shell starts it, and the viewer running until the
+# group gets SIGHUP, as when the terminal is closed).
 # Expected files for voiture1 and voiture2: u (user's), d (the folder's), i (installed), - (the
 # viewer must not run). Output: what standard output must hold (a grep pattern), or "-" for
 # nothing; errors: the one line that standard error must be, or "-" for none.
@@ -56,6 +60,7 @@ cas=(
   "a folder whose name starts with a dash, after --|d1 d2||-- TIRET|0|d|d|-|-"
   "the private folder in XDG_RUNTIME_DIR|u1|runtime||0|u|i|-|-"
   "the viewer's status is the launcher's|u1|status=1||1|u|i|-|-"
+  "the terminal closed (SIGHUP to the group): the private folder goes too|u1|runtime hup||129|u|i|-|-"
   "--help: the keys and where the cars are read from|u1||--help|0|-|-|keypad 9 6 3.*rotation|-"
   "-h is --help|||-h|0|-|-|Escape.*quit|-"
   "--version|||--version|0|-|-|^objet3d $version\$|-"
@@ -81,6 +86,7 @@ for ligne in "${cas[@]}"; do
     xdg-empty) vars+=(XDG_DATA_HOME=) ;;
     no-home) vars=("${vars[@]:1}") ;;
     runtime) vars+=(XDG_RUNTIME_DIR="$c/runtime") ;;
+    hup) vars+=(ATTENDRE=1) ;;
     status=*) vars+=(STATUT="${e#status=}") ;;
     esac
   done
@@ -105,9 +111,29 @@ for ligne in "${cas[@]}"; do
     *) args+=("$a") ;;
     esac
   done
-  (cd "$c/ici" && exec env -i PATH=/usr/bin:/bin "${vars[@]}" "$lanceur" ${args[@]+"${args[@]}"}) \
-    >"$c/sortie.txt" 2>"$c/erreur.txt"
-  statut=$?
+  # [setsid]: this shell becomes the launcher, run from $c/ici with the case's environment and
+  # arguments.
+  lance() {
+    cd "$c/ici" && exec "$@" env -i PATH=/usr/bin:/bin "${vars[@]}" "$lanceur" \
+      ${args[@]+"${args[@]}"} >"$c/sortie.txt" 2>"$c/erreur.txt"
+  }
+  if [[ " $environnement " = *" hup "* ]]; then
+    # A background child of this script leads no group, so setsid makes it a session and
+    # group of its own without forking: its process id is the group's.
+    lance setsid &
+    pid=$!
+    # Once the viewer runs: the launcher has then started its watcher.
+    for i in $(seq 600); do
+      grep -q '^arguments=' "$c/journal.txt" 2>/dev/null && break
+      sleep 0.05
+    done
+    kill -HUP -- "-$pid"
+    wait "$pid"
+    statut=$?
+  else
+    (lance)
+    statut=$?
+  fi
   erreur_attendue=${erreur_attendue//DOSSIER/$c/dossier}
   erreur_attendue=${erreur_attendue//ABSENT/$c/absent}
 
@@ -134,7 +160,7 @@ for ligne in "${cas[@]}"; do
     done
     dossier_vu=$(sed -n 's/^dossier=//p' "$c/journal.txt")
     racine_attendue=$c/temp
-    [ "$environnement" = runtime ] && racine_attendue=$c/runtime
+    [[ " $environnement " = *" runtime "* ]] && racine_attendue=$c/runtime
     [ "${dossier_vu%/*}" = "$racine_attendue" ] ||
       message+="started in $dossier_vu, not a folder of $racine_attendue; "
     grep -qx 'arguments=0' "$c/journal.txt" || message+="the viewer was given arguments; "

@@ -45,13 +45,35 @@ arret() { # NAME MESSAGE: a failure that the later steps cannot do without
 }
 
 apt=(apt-get -o DPkg::Lock::Timeout=900 -q -y)
-"${apt[@]}" update >"$tmp/apt.txt" 2>&1 &&
-  "${apt[@]}" install --no-install-recommends xvfb xdotool x11-apps lintian glmark2-data \
-    >>"$tmp/apt.txt" 2>&1 || arret "the checks' tools installed" "$(tail -n 5 "$tmp/apt.txt")"
 vue=$(ls "$paquets"/objet3d_*.deb 2>/dev/null | head -n1)
 convertisseur=$(ls "$paquets"/objet3d-convertir_*.deb 2>/dev/null | head -n1)
 [ -n "$vue" ] && [ -n "$convertisseur" ] ||
   arret "both packages in $paquets" "$(ls "$paquets")"
+
+# --- the figures the docs quote --------------------------------------------------------------
+# What the two packages bring to this root as it is, before the checks' tools come: apt's own
+# counts, asked and declined (--assume-no), with recommends (apt's default) and without. Each
+# line names the day, the release and the machine.
+"${apt[@]}" update >"$tmp/apt.txt" 2>&1 || arret "apt-get update" "$(tail -n 5 "$tmp/apt.txt")"
+ici="$(date -u +%F), $(. /etc/os-release && echo "Debian $VERSION_ID ($VERSION_CODENAME)"), $(uname -m)"
+ici+=" $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1) x$(nproc)"
+apport() { # APT_OPTIONS...: "N packages, SIZE" that installing both would bring
+  # apt ends with status 1 once told no: awk says whether it counted.
+  { LC_ALL=C apt-get -o DPkg::Lock::Timeout=900 -q --assume-no install "$@" "$vue" \
+    "$convertisseur" 2>&1 || true; } | awk '
+      / newly installed/ { n = $3 }
+      /^After this operation/ { taille = $4 " " $5 }
+      END { if (n == "") exit 1; print n " packages, " taille }'
+}
+avec=$(apport) || arret "apt's count of what the packages bring" "$(apport 2>&1 | tail -n 3)"
+sans=$(apport --no-install-recommends)
+octets() { awk -v o="$(stat -c %s "$1")" 'BEGIN { printf "%.0f kB", o / 1000 }'; }
+echo "      figure: $ici: both packages bring $avec with apt's default (recommends), $sans" \
+  "with --no-install-recommends"
+echo "      figure: $ici: ${vue##*/} $(octets "$vue"), ${convertisseur##*/} $(octets "$convertisseur")"
+
+"${apt[@]}" install --no-install-recommends xvfb xdotool x11-apps lintian glmark2-data \
+  >>"$tmp/apt.txt" 2>&1 || arret "the checks' tools installed" "$(tail -n 5 "$tmp/apt.txt")"
 
 # --- lintian -------------------------------------------------------------------------------
 # Root is told that lintian would rather not run as root; that line is no finding.
@@ -87,7 +109,7 @@ mkdir -p "$HOME"
 donnees=$HOME/.local/share/objet3d
 sortie=$(objet3d --help 2>&1)
 message=""
-for motif in 'keypad 9 6 3' 'Escape' "$donnees" '/usr/share/objet3d/voiture1.txt'; do
+for motif in 'keypad 9 6 3' 'Escape' "$donnees" '/usr/libexec/objet3d/voiture1.txt'; do
   grep -qF -- "$motif" <<<"$sortie" || message+="lacks '$motif'; "
 done
 resultat "objet3d --help: the keys and where the cars are read from" "$message"
@@ -167,8 +189,8 @@ message=$(montre fourni objet3d)
 resultat "objet3d shows the bundled cars" "$message"
 message=""
 for n in 1 2; do
-  cmp -s "$tmp/fourni.voiture$n.txt" "/usr/share/objet3d/voiture$n.txt" ||
-    message+="voiture$n.txt handed is not /usr/share/objet3d/voiture$n.txt; "
+  cmp -s "$tmp/fourni.voiture$n.txt" "/usr/libexec/objet3d/voiture$n.txt" ||
+    message+="voiture$n.txt handed is not /usr/libexec/objet3d/voiture$n.txt; "
 done
 resultat "objet3d hands it the installed pair" "$message"
 
@@ -198,7 +220,7 @@ resultat "the same conversion by hand gives the same bytes" \
 message=$(montre utilisateur objet3d)
 cmp -s "$tmp/utilisateur.voiture1.txt" "$donnees/voiture1.txt" ||
   message+="voiture1.txt handed is not the user's; "
-cmp -s "$tmp/utilisateur.voiture2.txt" /usr/share/objet3d/voiture2.txt ||
+cmp -s "$tmp/utilisateur.voiture2.txt" /usr/libexec/objet3d/voiture2.txt ||
   message+="voiture2.txt handed is not the installed one; "
 cmp -s "$tmp/utilisateur.xwd" "$tmp/fourni.xwd" && message+="the screen is the bundled car's; "
 resultat "objet3d (the menu entry's command) shows the user's object" "$message"
@@ -206,7 +228,7 @@ resultat "objet3d (the menu entry's command) shows the user's object" "$message"
 message=$(montre dossier objet3d "$tmp/a la main")
 cmp -s "$tmp/dossier.voiture1.txt" "$tmp/a la main/voiture1.txt" ||
   message+="voiture1.txt handed is not the folder's; "
-cmp -s "$tmp/dossier.voiture2.txt" /usr/share/objet3d/voiture2.txt ||
+cmp -s "$tmp/dossier.voiture2.txt" /usr/libexec/objet3d/voiture2.txt ||
   message+="voiture2.txt handed is not the installed one; "
 grep -q "no voiture2.txt in" "$tmp/dossier.sortie.txt" || message+="no note about voiture2.txt; "
 cmp -s "$tmp/dossier.xwd" "$tmp/utilisateur.xwd" ||
@@ -215,7 +237,7 @@ resultat "objet3d FOLDER on the conversion by hand: the same screen" "$message"
 
 rm "$donnees/voiture1.txt"
 message=$(montre retour objet3d)
-cmp -s "$tmp/retour.voiture1.txt" /usr/share/objet3d/voiture1.txt ||
+cmp -s "$tmp/retour.voiture1.txt" /usr/libexec/objet3d/voiture1.txt ||
   message+="voiture1.txt handed is not the installed one; "
 cmp -s "$tmp/retour.xwd" "$tmp/fourni.xwd" || message+="the screen is not the bundled car's; "
 resultat "the user's file removed: the bundled car is back" "$message"

@@ -39,8 +39,12 @@ class Chromium:
             os.dup2(entree_r, 3)
             os.dup2(sortie_w, 4)
 
+        # Its crash reports and caches go into the profile too, which goes at the end, and not
+        # into the user's home folder.
+        maison = {v: self.profil for v in ("HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME")}
         self.processus = subprocess.Popen(
-            arguments, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            arguments, env=dict(os.environ, **maison), stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL,
             stderr=journal if journal is not None else subprocess.DEVNULL,
             pass_fds=(3, 4), preexec_fn=descripteurs, start_new_session=True)
         os.close(entree_r)
