@@ -12,17 +12,6 @@ void ajouter_sommet(objet_lu &objet, double x, double y, double z) {
     objet.sommets.push_back({x, y, z});
 }
 
-void ajouter_point(objet_lu &objet, double x, double y, double z) {
-    if (std::isnan(x) || std::isnan(y) || std::isnan(z)) {
-        ++objet.sans_mesure;
-        return;
-    }
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
-        throw erreur_conversion("coordonnée non finie au point " +
-                                std::to_string(objet.sommets.size() + objet.sans_mesure + 1));
-    objet.sommets.push_back({x, y, z});
-}
-
 std::string sommet_absent(std::uint64_t face, std::uint64_t sommet) {
     return "la face " + std::to_string(face) + " désigne le sommet " + std::to_string(sommet) +
            ", qui n'existe pas";

@@ -6,6 +6,7 @@
 // anything is allocated.
 #include "erreur.h"
 #include "flux.h"
+#include "lecteurs.h"
 #include "lecture_nuages.h"
 #include "lignes_nuage.h"
 
@@ -243,17 +244,6 @@ std::vector<std::size_t> decalages(const entete_pcd &e) {
     return d;
 }
 
-void ajouter(objet_lu &objet, double x, double y, double z) {
-    if (std::isnan(x) || std::isnan(y) || std::isnan(z)) {
-        ++objet.sans_mesure;
-        return;
-    }
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
-        throw erreur_conversion("coordonnée non finie au point " +
-                                std::to_string(objet.sommets.size() + objet.sans_mesure + 1));
-    objet.sommets.push_back({x, y, z});
-}
-
 void reserver(objet_lu &objet, std::uint64_t points) {
     objet.sommets.reserve(std::size_t(points));
 }
@@ -265,7 +255,7 @@ void ajouter_enregistrements(const unsigned char *bloc, std::size_t k, std::size
                              const std::size_t d[3], Decoder decoder, objet_lu &objet) {
     for (std::size_t j = 0; j < k; ++j) {
         const unsigned char *r = bloc + j * taille;
-        ajouter(objet, decoder(r + d[0]), decoder(r + d[1]), decoder(r + d[2]));
+        ajouter_point(objet, decoder(r + d[0]), decoder(r + d[1]), decoder(r + d[2]));
     }
 }
 
@@ -301,7 +291,7 @@ void lire_binaire(flux_fichier &f, const entete_pcd &e, objet_lu &objet) {
         else
             for (std::size_t j = 0; j < k; ++j) {
                 const unsigned char *r = bloc.data() + j * e.taille_point;
-                ajouter(objet, valeur(r + dx, cx), valeur(r + dy, cy), valeur(r + dz, cz));
+                ajouter_point(objet, valeur(r + dx, cx), valeur(r + dy, cy), valeur(r + dz, cz));
             }
     }
 }
@@ -357,12 +347,13 @@ void lire_compressees(flux_fichier &f, const entete_pcd &e, objet_lu &objet) {
             return double(f);
         };
         for (std::size_t i = 0; i < e.points; ++i)
-            ajouter(objet, lu(v[0] + i * pas[0]), lu(v[1] + i * pas[1]), lu(v[2] + i * pas[2]));
+            ajouter_point(objet, lu(v[0] + i * pas[0]), lu(v[1] + i * pas[1]),
+                          lu(v[2] + i * pas[2]));
         return;
     }
     for (std::size_t i = 0; i < e.points; ++i)
-        ajouter(objet, valeur(v[0] + i * pas[0], cx), valeur(v[1] + i * pas[1], cy),
-                valeur(v[2] + i * pas[2], cz));
+        ajouter_point(objet, valeur(v[0] + i * pas[0], cx), valeur(v[1] + i * pas[1], cy),
+                      valeur(v[2] + i * pas[2], cz));
 }
 
 // A text line of the data: the values of every field, space-separated, x, y and z among them.
