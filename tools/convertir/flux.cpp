@@ -15,16 +15,23 @@ namespace {
 const std::size_t bloc = 1 << 20;
 const std::size_t ligne_maximale = std::size_t(64) << 20;
 
-} // namespace
-
-flux_fichier::flux_fichier(const std::string &chemin, const suivi &avance_)
-    : avance(avance_), tampon(bloc) {
-    f = std::fopen(chemin.c_str(), "rb");
+// The file opened for reading, and its size when it is a regular file (0 otherwise). Throws
+// erreur_conversion when it cannot be opened.
+std::FILE *ouvrir_en_lecture(const std::string &chemin, std::uint64_t &taille) {
+    std::FILE *f = std::fopen(chemin.c_str(), "rb");
     if (f == nullptr)
         throw erreur_conversion(std::string("fichier illisible (") + std::strerror(errno) + ")");
     struct stat etat;
     if (fstat(fileno(f), &etat) == 0 && S_ISREG(etat.st_mode) && etat.st_size > 0)
-        octets_fichier = std::uint64_t(etat.st_size);
+        taille = std::uint64_t(etat.st_size);
+    return f;
+}
+
+} // namespace
+
+flux_fichier::flux_fichier(const std::string &chemin, const suivi &avance_)
+    : avance(avance_), tampon(bloc) {
+    f = ouvrir_en_lecture(chemin, octets_fichier);
 }
 
 flux_fichier::~flux_fichier() {
@@ -135,12 +142,7 @@ std::size_t flux_fichier::lire(void *destination, std::size_t n) {
 blocs_de_lignes::blocs_de_lignes(const std::string &chemin, std::uint64_t debut,
                                  const suivi &avance_)
     : avance(avance_), tampon(std::size_t(16) << 20) {
-    f = std::fopen(chemin.c_str(), "rb");
-    if (f == nullptr)
-        throw erreur_conversion(std::string("fichier illisible (") + std::strerror(errno) + ")");
-    struct stat etat;
-    if (fstat(fileno(f), &etat) == 0 && S_ISREG(etat.st_mode) && etat.st_size > 0)
-        octets_fichier = std::uint64_t(etat.st_size);
+    f = ouvrir_en_lecture(chemin, octets_fichier);
     if (debut > 0 && fseeko(f, off_t(debut), SEEK_SET) != 0)
         throw erreur_conversion(std::string("lecture impossible (") + std::strerror(errno) + ")");
     lus = debut;
