@@ -180,13 +180,15 @@ TEST(nuages, chaque_lecteur_lit_ses_variantes) {
             ADD_FAILURE() << "refused: " << e.what();
             continue;
         }
-        EXPECT_EQ(o.sommets.size(), c.points);
+        EXPECT_EQ(o.nuage.size(), c.points);
         EXPECT_EQ(o.sans_mesure, c.sans_mesure);
         EXPECT_FALSE(o.maillage);
-        ASSERT_FALSE(o.sommets.empty());
-        EXPECT_EQ(o.sommets.back().x, c.dernier.x);
-        EXPECT_EQ(o.sommets.back().y, c.dernier.y);
-        EXPECT_EQ(o.sommets.back().z, c.dernier.z);
+        ASSERT_FALSE(o.nuage.empty());
+        // Held from the cloud's origin: these small coordinates keep every bit.
+        const point dernier = o.nuage[o.nuage.size() - 1];
+        EXPECT_EQ(o.origine.x + dernier.x, c.dernier.x);
+        EXPECT_EQ(o.origine.y + dernier.y, c.dernier.y);
+        EXPECT_EQ(o.origine.z + dernier.z, c.dernier.z);
     }
 }
 
@@ -276,19 +278,22 @@ TEST(nuages, un_grand_texte_se_lit_de_meme_quel_que_soit_le_nombre_de_fils) {
     ecrire_texte(dossier + "/grand.xyz", texte);
     // The last line wrong: its number counts every line of every block and run before it.
     ecrire_texte(dossier + "/faute.xyz", texte + "1 2 trois\n");
-    std::vector<point> premiers;
+    std::vector<point_f> premiers;
     for (const char *fils : {"1", "2", "7"}) {
         SCOPED_TRACE(std::string("threads: ") + fils);
         setenv("OBJET3D_FILS", fils, 1);
         objet_lu o = lire_objet(dossier + "/grand.xyz");
         EXPECT_EQ(o.sans_mesure, std::size_t(lignes / 1000));
-        ASSERT_EQ(o.sommets.size(), std::size_t(lignes - lignes / 1000));
-        EXPECT_EQ(o.sommets[1234567].x, 1235802.25); // the 1235803rd line, past 1235 NaN lines
+        ASSERT_EQ(o.nuage.size(), std::size_t(lignes - lignes / 1000));
+        // The 1235803rd line, past 1235 NaN lines, from the first line's point.
+        EXPECT_EQ(o.origine.x, 0.25);
+        EXPECT_EQ(o.nuage[1234567].x, 1235802.0);
         if (premiers.empty())
-            premiers = o.sommets;
-        EXPECT_TRUE(std::equal(
-            premiers.begin(), premiers.end(), o.sommets.begin(),
-            [](const point &a, const point &b) { return a.x == b.x && a.y == b.y && a.z == b.z; }));
+            premiers = o.nuage.tous();
+        EXPECT_TRUE(std::equal(premiers.begin(), premiers.end(), o.nuage.tous().begin(),
+                               [](const point_f &a, const point_f &b) {
+                                   return a.x == b.x && a.y == b.y && a.z == b.z;
+                               }));
         try {
             lire_objet(dossier + "/faute.xyz");
             ADD_FAILURE() << "accepted";

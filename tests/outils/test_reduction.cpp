@@ -245,11 +245,14 @@ TEST(reduction, les_enregistrements_binaires_se_lisent_en_grand) {
         try {
             objet_lu o = lire_objet(chemin);
             ASSERT_EQ(c.raison, nullptr) << "read";
-            ASSERT_EQ(o.sommets.size(), c.points);
+            ASSERT_EQ(o.nuage.size(), c.points);
             std::size_t fautes = 0;
-            for (std::size_t i = 0; i < o.sommets.size() && fautes < 5; ++i) {
-                point a = point_numero(i), r = o.sommets[i];
-                if (r.x != a.x || r.y != a.y || r.z != a.z) {
+            // Floats from the cloud's origin: zero for records of floats, kept exactly.
+            const point z = o.origine;
+            for (std::size_t i = 0; i < o.nuage.size() && fautes < 5; ++i) {
+                point a = point_numero(i), r = o.nuage[i];
+                if (r.x != double(float(a.x - z.x)) || r.y != double(float(a.y - z.y)) ||
+                    r.z != double(float(a.z - z.z))) {
                     ++fautes;
                     ADD_FAILURE() << "point " << i << ": " << r.x << " " << r.y << " " << r.z;
                 }

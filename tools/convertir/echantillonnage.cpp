@@ -28,9 +28,30 @@ double aire(const point &a, const point &b, const point &c) {
     return 0.5 * std::sqrt(nx * nx + ny * ny + nz * nz);
 }
 
-void boite(const std::vector<point> &points, point &bas, point &haut) {
-    bas = haut = points[0];
-    for (const point &p : points) {
+// A cloud's points are doubles or, held from their origin, floats: the work on them is the
+// same, in double precision, on the float's exact value.
+point en_double(const point &p) {
+    return p;
+}
+point en_double(const point_f &p) {
+    return {double(p.x), double(p.y), double(p.z)};
+}
+
+const std::vector<point> &en_points(const std::vector<point> &points) {
+    return points;
+}
+std::vector<point> en_points(const std::vector<point_f> &points) {
+    std::vector<point> r;
+    r.reserve(points.size());
+    for (const point_f &p : points)
+        r.push_back(en_double(p));
+    return r;
+}
+
+template <class P> void boite(const std::vector<P> &points, point &bas, point &haut) {
+    bas = haut = en_double(points[0]);
+    for (const P &q : points) {
+        const point p = en_double(q);
         bas = {std::min(bas.x, p.x), std::min(bas.y, p.y), std::min(bas.z, p.z)};
         haut = {std::max(haut.x, p.x), std::max(haut.y, p.y), std::max(haut.z, p.z)};
     }
@@ -175,11 +196,11 @@ class voxels_tasses {
     int decalage = 54; // 64 - log2(cases.size())
 };
 
-template <class Garder>
-void parcourir(const std::vector<point> &points, std::size_t debut, std::size_t fin, point bas,
+template <class P, class Garder>
+void parcourir(const std::vector<P> &points, std::size_t debut, std::size_t fin, point bas,
                double cote, const suivi *avance, Garder garder) {
     for (std::size_t i = debut; i < fin; ++i) {
-        const point &p = points[i];
+        const point p = en_double(points[i]);
         std::uint64_t kx = case_voxel(p.x, bas.x, cote), ky = case_voxel(p.y, bas.y, cote),
                       kz = case_voxel(p.z, bas.z, cote);
         point centre{bas.x + (double(kx) + 0.5) * cote, bas.y + (double(ky) + 0.5) * cote,
@@ -192,8 +213,8 @@ void parcourir(const std::vector<point> &points, std::size_t debut, std::size_t 
 
 // The grid's representatives on `fils` threads, each with a table of its own, merged into the
 // first: a voxel keeps the same representative whichever thread saw it first.
-template <class Table, class Garder, class Fusionner>
-Table remplir_en_parallele(const std::vector<point> &points, point bas, double cote, unsigned fils,
+template <class Table, class P, class Garder, class Fusionner>
+Table remplir_en_parallele(const std::vector<P> &points, point bas, double cote, unsigned fils,
                            const suivi &avance, Garder garder, Fusionner fusionner) {
     std::vector<Table> tables(fils);
     std::size_t part = (points.size() + fils - 1) / fils;
@@ -211,8 +232,9 @@ Table remplir_en_parallele(const std::vector<point> &points, point bas, double c
     return std::move(tables[0]);
 }
 
-std::vector<std::size_t> grille(const std::vector<point> &points, point bas, point haut,
-                                double cote, const suivi &avance) {
+template <class P>
+std::vector<std::size_t> grille(const std::vector<P> &points, point bas, point haut, double cote,
+                                const suivi &avance) {
     const unsigned fils = points.size() < 200000 ? 1 : nombre_de_fils();
     std::vector<std::size_t> indices;
     if (tassable(bas, haut, cote)) {
@@ -283,22 +305,22 @@ bool plus_de_voxels(const std::vector<point> &points, point bas, double cote, st
     return false;
 }
 
-std::vector<point> choisir(const std::vector<point> &points,
-                           const std::vector<std::size_t> &indices) {
+template <class P>
+std::vector<point> choisir(const std::vector<P> &points, const std::vector<std::size_t> &indices) {
     std::vector<point> choisis;
     choisis.reserve(indices.size());
     for (std::size_t i : indices)
-        choisis.push_back(points[i]);
+        choisis.push_back(en_double(points[i]));
     return choisis;
 }
 
 // How many points differ from one another, by sorting their indices.
-std::size_t distincts(const std::vector<point> &points) {
+template <class P> std::size_t distincts(const std::vector<P> &points) {
     std::vector<std::uint32_t> ordre(points.size());
     for (std::size_t i = 0; i < ordre.size(); ++i)
         ordre[i] = std::uint32_t(i);
     auto avant = [&](std::uint32_t a, std::uint32_t b) {
-        const point &p = points[a], &q = points[b];
+        const P &p = points[a], &q = points[b];
         return p.x < q.x || (p.x == q.x && (p.y < q.y || (p.y == q.y && p.z < q.z)));
     };
     std::sort(ordre.begin(), ordre.end(), avant);
@@ -310,13 +332,13 @@ std::size_t distincts(const std::vector<point> &points) {
 
 // The box holding all but the farthest 1 % of a fixed-step sample on each side of each axis:
 // where the object is, whatever a few stray points say.
-void boite_du_gros(const std::vector<point> &points, point &bas, point &haut) {
+template <class P> void boite_du_gros(const std::vector<P> &points, point &bas, point &haut) {
     const std::size_t m = std::min<std::size_t>(points.size(), 65536);
     std::vector<double> v(m);
     double *b[3] = {&bas.x, &bas.y, &bas.z}, *h[3] = {&haut.x, &haut.y, &haut.z};
     for (int a = 0; a < 3; ++a) {
         for (std::size_t i = 0; i < m; ++i) {
-            const point &p = points[i * points.size() / m];
+            const point p = en_double(points[i * points.size() / m]);
             v[i] = a == 0 ? p.x : a == 1 ? p.y : p.z;
         }
         // The two ranks alone, not the whole order: the same values as a sort's.
@@ -331,7 +353,7 @@ void boite_du_gros(const std::vector<point> &points, point &bas, point &haut) {
 // A point farther from the rest than 100 times the rest's size would shrink the rest to a dot
 // of the car (the scale is set by the whole extent): the conversion is refused, saying which
 // points to take out, rather than writing a car of a few repeated points.
-void refuser_points_isoles(const std::vector<point> &points) {
+template <class P> void refuser_points_isoles(const std::vector<P> &points) {
     if (points.size() < 100)
         return;
     point bas, haut;
@@ -341,9 +363,11 @@ void refuser_points_isoles(const std::vector<point> &points) {
         return;
     const double loin = 100 * taille;
     std::size_t isoles = 0;
-    for (const point &p : points)
+    for (const P &q : points) {
+        const point p = en_double(q);
         isoles += p.x < bas.x - loin || p.x > haut.x + loin || p.y < bas.y - loin ||
                   p.y > haut.y + loin || p.z < bas.z - loin || p.z > haut.z + loin;
+    }
     if (isoles == 1)
         throw erreur_conversion("1 point isolé, à plus de 100 fois la taille du reste de l'objet, "
                                 "le réduirait à un point : ôtez-le de la source");
@@ -593,26 +617,28 @@ std::vector<point> plus_eloignes(const std::vector<point> &points, std::size_t n
     return choisis;
 }
 
-std::vector<point> reduire_nuage(const std::vector<point> &points, std::size_t n,
-                                 const suivi &avance) {
+namespace {
+
+template <class P>
+std::vector<point> reduire(const std::vector<P> &points, std::size_t n, const suivi &avance) {
     refuser_points_isoles(points);
     // Enough voxels for the farthest-point choice to have a choice, few enough to stay fast.
     const std::size_t voulus = 16 * n;
     if (points.size() <= 2 * voulus)
-        return plus_eloignes(points, n, avance);
+        return plus_eloignes(en_points(points), n, avance);
 
     point bas, haut;
     boite(points, bas, haut);
     double diagonale = std::sqrt(distance2(bas, haut));
     if (!(diagonale > 0))
-        return plus_eloignes(points, n, avance);
+        return plus_eloignes(en_points(points), n, avance);
 
     // The voxels' side is set on a fixed-step sample of the cloud, by bisection on a log scale:
     // the number of occupied voxels falls as the side grows.
     const std::size_t taille_extrait = 65536;
     std::vector<point> extrait(taille_extrait);
     for (std::size_t i = 0; i < taille_extrait; ++i)
-        extrait[i] = points[i * points.size() / taille_extrait];
+        extrait[i] = en_double(points[i * points.size() / taille_extrait]);
     double petit = diagonale * 1e-6, grand = diagonale;
     std::vector<std::uint64_t> ensemble;
     for (int k = 0; k < 14; ++k) {
@@ -638,7 +664,7 @@ std::vector<point> reduire_nuage(const std::vector<point> &points, std::size_t n
         gardes = grille(points, bas, haut, cote, avance);
     }
     if (gardes.size() < n)
-        return plus_eloignes(points, n, avance); // points a few ulps apart: rare and small
+        return plus_eloignes(en_points(points), n, avance); // points a few ulps apart: rare, small
     std::vector<point> representants = choisir(points, gardes);
     // The sample fills fewer voxels than the whole cloud: the representatives, few by now, are
     // grouped again until about the wanted number is left.
@@ -650,4 +676,15 @@ std::vector<point> reduire_nuage(const std::vector<point> &points, std::size_t n
         representants = choisir(representants, regroupes);
     }
     return plus_eloignes(representants, n, avance);
+}
+
+} // namespace
+
+std::vector<point> reduire_nuage(const std::vector<point> &points, std::size_t n,
+                                 const suivi &avance) {
+    return reduire(points, n, avance);
+}
+
+std::vector<point> reduire_nuage(const nuage_lu &nuage, std::size_t n, const suivi &avance) {
+    return reduire(nuage.tous(), n, avance);
 }

@@ -244,8 +244,14 @@ std::vector<std::size_t> decalages(const entete_pcd &e) {
     return d;
 }
 
-void reserver(objet_lu &objet, std::uint64_t points) {
-    objet.sommets.reserve(std::size_t(points));
+// The room for the points, and their origin: zero when x, y and z are floats, which are then
+// held exactly.
+void reserver(objet_lu &objet, const entete_pcd &e) {
+    objet.nuage.reserve(std::size_t(e.points));
+    auto flottant = [](const champ &c) { return c.type == 'F' && c.taille == 4; };
+    if (flottant(e.champs[e.xyz[0]]) && flottant(e.champs[e.xyz[1]]) &&
+        flottant(e.champs[e.xyz[2]]))
+        objet.nuage.origine_nulle();
 }
 
 // The points of k records, x, y and z decoded by `decoder`, a loop made for their type: the
@@ -266,7 +272,7 @@ void lire_binaire(flux_fichier &f, const entete_pcd &e, objet_lu &objet) {
                                           " points de " + std::to_string(e.taille_point) +
                                           " octets annoncés, " + std::to_string(f.restants()) +
                                           " octets de données"));
-    reserver(objet, e.points);
+    reserver(objet, e);
     const std::vector<std::size_t> d = decalages(e);
     const champ &cx = e.champs[e.xyz[0]], &cy = e.champs[e.xyz[1]], &cz = e.champs[e.xyz[2]];
     const std::size_t dx = d[e.xyz[0]], dy = d[e.xyz[1]], dz = d[e.xyz[2]];
@@ -329,7 +335,7 @@ void lire_compressees(flux_fichier &f, const entete_pcd &e, objet_lu &objet) {
     std::vector<unsigned char>().swap(brut); // its memory given back before the points take theirs
     // The fields one after the other: field k's values start at n times the record's bytes
     // before it.
-    reserver(objet, e.points);
+    reserver(objet, e);
     const std::vector<std::size_t> d = decalages(e);
     const unsigned char *v[3];
     std::size_t pas[3];
@@ -428,7 +434,7 @@ std::uint64_t memoire_annoncee_pcd(const std::string &chemin) {
         const std::uint64_t decompresse = e.points * e.taille_point;
         if (decompresse > expansion_lzf * f.restants() + 8)
             return 0; // refused when read
-        return decompresse + e.points * sizeof(point);
+        return decompresse + e.points * sizeof(point_f);
     } catch (const std::exception &) {
         return 0;
     }
