@@ -169,6 +169,15 @@ class voxels_tasses {
     }
     const std::vector<entree> &toutes() const { return cases; }
     std::size_t taille() const { return occupes; }
+    // The key's first place asked of the memory ahead of its use: a hint, which changes nothing.
+    void anticiper(std::uint64_t cle) const { __builtin_prefetch(&cases[case_de(cle, decalage)]); }
+    // Room for n entries made at once. Another table's entries, taken in the order of its
+    // cases, come in the order of this table's cases too: were this table to fill and grow on
+    // the way, they would pile up in one ever longer run, each probe walking all of it.
+    void prevoir(std::size_t n) {
+        if (2 * n > cases.size())
+            dimensionner(n);
+    }
 
   private:
     entree *trouver(std::uint64_t cle) {
@@ -196,36 +205,55 @@ class voxels_tasses {
     int decalage = 54; // 64 - log2(cases.size())
 };
 
-template <class P, class Garder>
+// The points by runs of `lot`: the voxels of a run are found first and their places in the
+// table asked of the memory at once (`anticiper`), then kept in the points' order. One point
+// at a time, each would wait for its own place to come from memory, and a table of a hundred
+// thousand voxels lies far beyond the caches.
+const std::size_t lot = 16;
+
+template <class P, class Anticiper, class Garder>
 void parcourir(const std::vector<P> &points, std::size_t debut, std::size_t fin, point bas,
-               double cote, const suivi *avance, Garder garder) {
-    for (std::size_t i = debut; i < fin; ++i) {
-        const point p = en_double(points[i]);
-        std::uint64_t kx = case_voxel(p.x, bas.x, cote), ky = case_voxel(p.y, bas.y, cote),
-                      kz = case_voxel(p.z, bas.z, cote);
-        point centre{bas.x + (double(kx) + 0.5) * cote, bas.y + (double(ky) + 0.5) * cote,
-                     bas.z + (double(kz) + 0.5) * cote};
-        garder(kx, ky, kz, representant{distance2(p, centre), i});
-        if (avance && (i - debut) % 65536 == 0)
+               double cote, const suivi *avance, Anticiper anticiper, Garder garder) {
+    std::uint64_t k[lot][3];
+    representant r[lot];
+    for (std::size_t i = debut; i < fin; i += lot) {
+        const std::size_t m = std::min(lot, fin - i);
+        for (std::size_t j = 0; j < m; ++j) {
+            const point p = en_double(points[i + j]);
+            std::uint64_t kx = case_voxel(p.x, bas.x, cote), ky = case_voxel(p.y, bas.y, cote),
+                          kz = case_voxel(p.z, bas.z, cote);
+            point centre{bas.x + (double(kx) + 0.5) * cote, bas.y + (double(ky) + 0.5) * cote,
+                         bas.z + (double(kz) + 0.5) * cote};
+            k[j][0] = kx;
+            k[j][1] = ky;
+            k[j][2] = kz;
+            r[j] = representant{distance2(p, centre), i + j};
+            anticiper(kx, ky, kz);
+        }
+        for (std::size_t j = 0; j < m; ++j)
+            garder(k[j][0], k[j][1], k[j][2], r[j]);
+        if (avance && (i - debut) % 65536 == 0) // 65536 is a multiple of lot
             signaler(*avance, double(i - debut) / double(fin - debut));
     }
 }
 
 // The grid's representatives on `fils` threads, each with a table of its own, merged into the
 // first: a voxel keeps the same representative whichever thread saw it first.
-template <class Table, class P, class Garder, class Fusionner>
+template <class Table, class P, class Anticiper, class Garder, class Fusionner>
 Table remplir_en_parallele(const std::vector<P> &points, point bas, double cote, unsigned fils,
-                           const suivi &avance, Garder garder, Fusionner fusionner) {
+                           const suivi &avance, Anticiper anticiper, Garder garder,
+                           Fusionner fusionner) {
     std::vector<Table> tables(fils);
     std::size_t part = (points.size() + fils - 1) / fils;
     en_parallele(fils, [&](unsigned f) {
         Table &t = tables[f];
-        parcourir(points, std::min(points.size(), f * part),
-                  std::min(points.size(), (f + 1) * part), bas, cote,
-                  f == 0 && avance ? &avance : nullptr,
-                  [&](std::uint64_t kx, std::uint64_t ky, std::uint64_t kz, const representant &r) {
-                      garder(t, kx, ky, kz, r);
-                  });
+        parcourir(
+            points, std::min(points.size(), f * part), std::min(points.size(), (f + 1) * part), bas,
+            cote, f == 0 && avance ? &avance : nullptr,
+            [&](std::uint64_t kx, std::uint64_t ky, std::uint64_t kz) { anticiper(t, kx, ky, kz); },
+            [&](std::uint64_t kx, std::uint64_t ky, std::uint64_t kz, const representant &r) {
+                garder(t, kx, ky, kz, r);
+            });
     });
     for (unsigned f = 1; f < fils; ++f)
         fusionner(tables[0], tables[f]);
@@ -240,9 +268,13 @@ std::vector<std::size_t> grille(const std::vector<P> &points, point bas, point h
     if (tassable(bas, haut, cote)) {
         voxels_tasses t = remplir_en_parallele<voxels_tasses>(
             points, bas, cote, fils, avance,
+            [](const voxels_tasses &t, std::uint64_t kx, std::uint64_t ky, std::uint64_t kz) {
+                t.anticiper(tasser(kx, ky, kz));
+            },
             [](voxels_tasses &t, std::uint64_t kx, std::uint64_t ky, std::uint64_t kz,
                const representant &r) { t.garder(tasser(kx, ky, kz), r); },
             [](voxels_tasses &a, const voxels_tasses &b) {
+                a.prevoir(a.taille() + b.taille());
                 for (const voxels_tasses::entree &e : b.toutes())
                     if (e.cle != voxels_tasses::vide)
                         a.garder(e.cle, e.r);
@@ -254,6 +286,7 @@ std::vector<std::size_t> grille(const std::vector<P> &points, point bas, point h
     } else {
         table_voxels t = remplir_en_parallele<table_voxels>(
             points, bas, cote, fils, avance,
+            [](const table_voxels &, std::uint64_t, std::uint64_t, std::uint64_t) {},
             [](table_voxels &t, std::uint64_t kx, std::uint64_t ky, std::uint64_t kz,
                const representant &r) {
                 auto [place, nouveau] = t.try_emplace(cle_voxel{kx, ky, kz}, r);
