@@ -652,16 +652,16 @@ std::vector<point> plus_eloignes(const std::vector<point> &points, std::size_t n
 
 namespace {
 
+// `bas` and `haut` bound the points.
 template <class P>
-std::vector<point> reduire(const std::vector<P> &points, std::size_t n, const suivi &avance) {
+std::vector<point> reduire(const std::vector<P> &points, point bas, point haut, std::size_t n,
+                           const suivi &avance) {
     refuser_points_isoles(points);
     // Enough voxels for the farthest-point choice to have a choice, few enough to stay fast.
     const std::size_t voulus = 16 * n;
     if (points.size() <= 2 * voulus)
         return plus_eloignes(en_points(points), n, avance);
 
-    point bas, haut;
-    boite(points, bas, haut);
     double diagonale = std::sqrt(distance2(bas, haut));
     if (!(diagonale > 0))
         return plus_eloignes(en_points(points), n, avance);
@@ -715,9 +715,13 @@ std::vector<point> reduire(const std::vector<P> &points, std::size_t n, const su
 
 std::vector<point> reduire_nuage(const std::vector<point> &points, std::size_t n,
                                  const suivi &avance) {
-    return reduire(points, n, avance);
+    if (points.empty())
+        return plus_eloignes(points, n, avance);
+    point bas, haut;
+    boite(points, bas, haut);
+    return reduire(points, bas, haut, n, avance);
 }
 
 std::vector<point> reduire_nuage(const nuage_lu &nuage, std::size_t n, const suivi &avance) {
-    return reduire(nuage.tous(), n, avance);
+    return reduire(nuage.tous(), nuage.bas(), nuage.haut(), n, avance);
 }

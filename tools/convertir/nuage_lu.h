@@ -6,6 +6,7 @@
 // for a source whose coordinates are floats already: those are then held exactly.
 #include "point.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -30,8 +31,16 @@ class nuage_lu {
             deborde = true;
             p = {borne(p.x), borne(p.y), borne(p.z)};
         }
+        if (points.empty())
+            b = h = p;
+        b = {std::min(b.x, p.x), std::min(b.y, p.y), std::min(b.z, p.z)};
+        h = {std::max(h.x, p.x), std::max(h.y, p.y), std::max(h.z, p.z)};
         points.push_back(p);
     }
+    // The box of the points, from the origin, kept as they come: the work after the reading
+    // needs it first, and a pass over millions of points for it alone costs as much.
+    point bas() const { return {double(b.x), double(b.y), double(b.z)}; }
+    point haut() const { return {double(h.x), double(h.y), double(h.z)}; }
     bool deborde_des_flottants() const { return deborde; }
 
     std::size_t size() const { return points.size(); }
@@ -51,6 +60,7 @@ class nuage_lu {
     }
 
     std::vector<point_f> points;
+    point_f b{0, 0, 0}, h{0, 0, 0};
     point o{0, 0, 0};
     bool fixee = false, deborde = false;
 };

@@ -56,12 +56,7 @@ void verifier_etendue(const nuage_lu &nuage) {
         throw erreur_conversion("aucun point");
     if (nuage.deborde_des_flottants())
         throw erreur_conversion("coordonnées trop grandes : l'étendue de l'objet déborde");
-    point_f bas = nuage.tous()[0], haut = bas;
-    for (const point_f &p : nuage.tous()) {
-        bas = {std::min(bas.x, p.x), std::min(bas.y, p.y), std::min(bas.z, p.z)};
-        haut = {std::max(haut.x, p.x), std::max(haut.y, p.y), std::max(haut.z, p.z)};
-    }
-    verifier_boite({bas.x, bas.y, bas.z}, {haut.x, haut.y, haut.z}, 4);
+    verifier_boite(nuage.bas(), nuage.haut(), 4);
 }
 
 std::vector<point> placer(std::vector<point> points, const options_placement &options) {
