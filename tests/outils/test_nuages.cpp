@@ -7,6 +7,8 @@
 #include "formes.h"
 #include "lecture.h"
 #include "lecture_isolee.h"
+#include "nuage_lu.h"
+#include "placement.h"
 
 #include <lzf.h>
 
@@ -438,3 +440,75 @@ TEST(nuages, un_pcd_compresse_a_le_budget_de_ce_que_son_en_tete_annonce) {
 }
 
 } // namespace
+
+struct cas_nuage_lu {
+    const char *nom;
+    bool origine_nulle;
+    std::vector<point> points;
+    point origine, bas, haut;
+    bool deborde;
+};
+
+// A cloud's points held as floats from its origin: the first point, or zero for float records;
+// its box from that origin; a point beyond a float's reach marks the cloud, which the check of
+// its extent then refuses, and no infinity is kept.
+TEST(nuages, un_nuage_se_garde_en_flottants_depuis_son_origine) {
+    const float plus_grand = std::numeric_limits<float>::max();
+    const cas_nuage_lu cas[] = {
+        {"survey coordinates, from the first point",
+         false,
+         {{4200000.5, 5300000, -3}, {4200001.75, 5299998, -1}, {4199999.5, 5300001, -2}},
+         {4200000.5, 5300000, -3},
+         {-1, -2, 0},
+         {1.25, 1, 2},
+         false},
+        {"floats, from zero",
+         true,
+         {{5, 6, 7}, {8, 9.5, 10}},
+         {0, 0, 0},
+         {5, 6, 7},
+         {8, 9.5, 10},
+         false},
+        {"beyond a float's reach",
+         false,
+         {{0, 0, 0}, {1e39, 0, -1e39}},
+         {0, 0, 0},
+         {0, 0, -plus_grand},
+         {plus_grand, 0, 0},
+         true},
+    };
+    for (const cas_nuage_lu &c : cas) {
+        SCOPED_TRACE(c.nom);
+        nuage_lu n;
+        if (c.origine_nulle)
+            n.origine_nulle();
+        for (const point &p : c.points)
+            n.ajouter(p.x, p.y, p.z);
+        ASSERT_EQ(n.size(), c.points.size());
+        EXPECT_EQ(n.origine().x, c.origine.x);
+        EXPECT_EQ(n.origine().y, c.origine.y);
+        EXPECT_EQ(n.origine().z, c.origine.z);
+        for (std::size_t i = 0; i < n.size(); ++i) {
+            const point p = n[i];
+            EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << i;
+            if (!c.deborde) {
+                EXPECT_EQ(p.x + c.origine.x, c.points[i].x) << i;
+                EXPECT_EQ(p.y + c.origine.y, c.points[i].y) << i;
+                EXPECT_EQ(p.z + c.origine.z, c.points[i].z) << i;
+            }
+        }
+        const point bas = n.bas(), haut = n.haut();
+        EXPECT_TRUE(bas.x == c.bas.x && bas.y == c.bas.y && bas.z == c.bas.z)
+            << bas.x << " " << bas.y << " " << bas.z;
+        EXPECT_TRUE(haut.x == c.haut.x && haut.y == c.haut.y && haut.z == c.haut.z)
+            << haut.x << " " << haut.y << " " << haut.z;
+        EXPECT_EQ(n.deborde_des_flottants(), c.deborde);
+        try {
+            verifier_etendue(n);
+            EXPECT_FALSE(c.deborde) << "accepted";
+        } catch (const erreur_conversion &e) {
+            EXPECT_TRUE(c.deborde) << e.what();
+            EXPECT_STREQ(e.what(), "coordonnées trop grandes : l'étendue de l'objet déborde");
+        }
+    }
+}
