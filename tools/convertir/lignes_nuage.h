@@ -145,7 +145,10 @@ std::uint64_t lire_lignes_de_points(const std::string &chemin, std::uint64_t deb
             objet.nuage.reserve(std::size_t(double(blocs.taille() - debut) * par_octet * 1.02) +
                                 16);
         }
-        for (part_lue &r : parts) {
+        std::vector<std::size_t> places(parts.size());
+        std::size_t n = 0;
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            const part_lue &r = parts[k];
             if (r.faute && r.non_finie)
                 throw erreur_conversion("coordonnée non finie au point " +
                                         std::to_string(vus + r.points_vus));
@@ -153,12 +156,25 @@ std::uint64_t lire_lignes_de_points(const std::string &chemin, std::uint64_t deb
                 throw erreur_conversion(a_la_ligne(ligne + r.ligne_fautive - 1) + r.message);
             if (debut_du_fichier && r.points_vus > 0)
                 debut_du_fichier = false;
-            for (const point &p : r.points)
-                objet.nuage.ajouter(p.x, p.y, p.z);
+            if (n == 0 && !r.points.empty())
+                objet.nuage.fixer_origine(r.points[0]); // the file's first point
+            places[k] = n;
+            n += r.points.size();
             objet.sans_mesure += r.sans_mesure;
             vus += r.points_vus;
             ligne += r.lignes;
         }
+        // The runs' points turned into floats from the origin on every thread, each run into its
+        // own places, in the file's order.
+        const std::size_t debut_places = objet.nuage.agrandir(n);
+        std::vector<nuage_lu::etendue> etendues(parts.size());
+        en_parallele(unsigned(parts.size()), [&](unsigned k) {
+            std::size_t i = debut_places + places[k];
+            for (const point &p : parts[k].points)
+                objet.nuage.poser(i++, p.x, p.y, p.z, etendues[k]);
+        });
+        for (const nuage_lu::etendue &e : etendues)
+            objet.nuage.ajouter_etendue(e);
         // Only the very first line can be a header: past the first block's first run, no line
         // is the first any more.
         debut_du_fichier = false;
