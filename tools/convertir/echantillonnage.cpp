@@ -121,9 +121,17 @@ std::uint64_t cle_hilbert(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
 }
 
 // The cell along one axis; the side is never below 2^-56 of the box's extent, so that k fits.
-std::uint64_t case_voxel(double v, double bas, double cote) {
+// As a double, which holds it exactly, then as an integer: below 2^63 it converts through a
+// signed integer, one instruction where an unsigned one takes several.
+double case_reelle(double v, double bas, double cote) {
     double k = std::floor((v - bas) / cote);
-    return k < 0 ? 0 : k >= 0x1p63 ? std::uint64_t(1) << 63 : std::uint64_t(k);
+    return k < 0 ? 0 : k >= 0x1p63 ? 0x1p63 : k;
+}
+std::uint64_t en_case(double k) {
+    return k >= 0x1p63 ? std::uint64_t(1) << 63 : std::uint64_t(std::int64_t(k));
+}
+std::uint64_t case_voxel(double v, double bas, double cote) {
+    return en_case(case_reelle(v, bas, cote));
 }
 
 // A voxel's three cell numbers packed into one word, 21 bits each: exact, no two cells share a
@@ -220,15 +228,15 @@ void parcourir(const std::vector<P> &points, std::size_t debut, std::size_t fin,
         const std::size_t m = std::min(lot, fin - i);
         for (std::size_t j = 0; j < m; ++j) {
             const point p = en_double(points[i + j]);
-            std::uint64_t kx = case_voxel(p.x, bas.x, cote), ky = case_voxel(p.y, bas.y, cote),
-                          kz = case_voxel(p.z, bas.z, cote);
-            point centre{bas.x + (double(kx) + 0.5) * cote, bas.y + (double(ky) + 0.5) * cote,
-                         bas.z + (double(kz) + 0.5) * cote};
-            k[j][0] = kx;
-            k[j][1] = ky;
-            k[j][2] = kz;
+            const double cx = case_reelle(p.x, bas.x, cote), cy = case_reelle(p.y, bas.y, cote),
+                         cz = case_reelle(p.z, bas.z, cote);
+            point centre{bas.x + (cx + 0.5) * cote, bas.y + (cy + 0.5) * cote,
+                         bas.z + (cz + 0.5) * cote};
+            k[j][0] = en_case(cx);
+            k[j][1] = en_case(cy);
+            k[j][2] = en_case(cz);
             r[j] = representant{distance2(p, centre), i + j};
-            anticiper(kx, ky, kz);
+            anticiper(k[j][0], k[j][1], k[j][2]);
         }
         for (std::size_t j = 0; j < m; ++j)
             garder(k[j][0], k[j][1], k[j][2], r[j]);
