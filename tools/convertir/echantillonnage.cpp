@@ -394,7 +394,10 @@ template <class P> void boite_du_gros(const std::vector<P> &points, point &bas, 
 // A point farther from the rest than 100 times the rest's size would shrink the rest to a dot
 // of the car (the scale is set by the whole extent): the conversion is refused, saying which
 // points to take out, rather than writing a car of a few repeated points.
-template <class P> void refuser_points_isoles(const std::vector<P> &points) {
+// `tout_bas` and `tout_haut` bound all the points: when that box lies within the limits, no
+// point lies beyond them, and the points are not gone through.
+template <class P>
+void refuser_points_isoles(const std::vector<P> &points, point tout_bas, point tout_haut) {
     if (points.size() < 100)
         return;
     point bas, haut;
@@ -403,6 +406,9 @@ template <class P> void refuser_points_isoles(const std::vector<P> &points) {
     if (!(taille > 0))
         return;
     const double loin = 100 * taille;
+    if (tout_bas.x >= bas.x - loin && tout_haut.x <= haut.x + loin && tout_bas.y >= bas.y - loin &&
+        tout_haut.y <= haut.y + loin && tout_bas.z >= bas.z - loin && tout_haut.z <= haut.z + loin)
+        return;
     std::size_t isoles = 0;
     for (const P &q : points) {
         const point p = en_double(q);
@@ -664,7 +670,7 @@ namespace {
 template <class P>
 std::vector<point> reduire(const std::vector<P> &points, point bas, point haut, std::size_t n,
                            const suivi &avance) {
-    refuser_points_isoles(points);
+    refuser_points_isoles(points, bas, haut);
     // Enough voxels for the farthest-point choice to have a choice, few enough to stay fast.
     const std::size_t voulus = 16 * n;
     if (points.size() <= 2 * voulus)
