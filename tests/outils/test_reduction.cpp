@@ -223,6 +223,11 @@ point infini_au_troisieme(std::size_t i) {
     return i == 2 ? point{1, std::numeric_limits<double>::infinity(), 0} : point_numero(i);
 }
 
+// Far into a block that several threads decode, in the last one's share.
+point infini_au_600000e(std::size_t i) {
+    return i == 599999 ? point{1, 2, -std::numeric_limits<double>::infinity()} : point_numero(i);
+}
+
 TEST(reduction, les_enregistrements_binaires_se_lisent_en_grand) {
     const std::size_t grand = 700000; // records of 17 to 29 bytes: several buffers of 1 MiB
     const cas_binaire cas[] = {
@@ -239,6 +244,9 @@ TEST(reduction, les_enregistrements_binaires_se_lisent_en_grand) {
         {"PLY float infinite", "infini.ply",
          [] { return ply_binaire<float>(5, "float", false, infini_au_troisieme); }, 0,
          "coordonnée non finie au point 3"},
+        {"PLY float infinite, far into a large file", "infini_loin.ply",
+         [&] { return ply_binaire<float>(grand, "float", false, infini_au_600000e); }, 0,
+         "coordonnée non finie au point 600000"},
         {"PLY double infinite", "infini_double.ply",
          [] { return ply_binaire<double>(5, "double", false, infini_au_troisieme); }, 0,
          "coordonnée non finie au point 3"},

@@ -4,6 +4,7 @@
 // Only x, y and z are kept, whatever the fields' order, types (F, I, U) and sizes; an organised
 // scan's points without a return are NaN. Every size is checked against the file before
 // anything is allocated.
+#include "enregistrements.h"
 #include "erreur.h"
 #include "flux.h"
 #include "lecteurs.h"
@@ -255,10 +256,13 @@ void reserver(objet_lu &objet, const entete_pcd &e) {
 }
 
 // The points of k records, x, y and z decoded by `decoder`, a loop made for their type: the
-// common records of floats never go through the switch of every value.
+// common records of floats never go through the switch of every value. They are decoded on
+// every core; a block holding a point that is not finite, one by one, which drops or refuses it.
 template <class Decoder>
 void ajouter_enregistrements(const unsigned char *bloc, std::size_t k, std::size_t taille,
                              const std::size_t d[3], Decoder decoder, objet_lu &objet) {
+    if (enregistrements_en_parallele(bloc, k, taille, d, decoder, objet.nuage))
+        return;
     for (std::size_t j = 0; j < k; ++j) {
         const unsigned char *r = bloc + j * taille;
         ajouter_point(objet, decoder(r + d[0]), decoder(r + d[1]), decoder(r + d[2]));

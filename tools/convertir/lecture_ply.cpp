@@ -1,6 +1,7 @@
 // PLY, text or binary of either byte order: the x, y, z of the "vertex" element and the index
 // lists of the "face" element; every other element and property is read past. A PLY without
 // faces is a point cloud.
+#include "enregistrements.h"
 #include "erreur.h"
 #include "flux.h"
 #include "lecteurs.h"
@@ -191,11 +192,16 @@ bool exact_en_float(type_ply t) {
 }
 
 // x, y and z of one record decoded by a loop made for their type: the common float and double
-// records of this machine's byte order never go through the switch of every value.
+// records of this machine's byte order never go through the switch of every value. A cloud's
+// are decoded on every core; a block holding a point that is not finite, one by one, which
+// refuses it.
 template <class Decoder>
 void ajouter_enregistrements(const unsigned char *bloc, std::size_t k, std::size_t taille,
                              const std::size_t decalage[3], Decoder decoder,
                              const destination &garder) {
+    if (garder.nuage &&
+        enregistrements_en_parallele(bloc, k, taille, decalage, decoder, garder.objet.nuage))
+        return;
     for (std::size_t j = 0; j < k; ++j) {
         const unsigned char *r = bloc + j * taille;
         garder(decoder(r + decalage[0]), decoder(r + decalage[1]), decoder(r + decalage[2]));

@@ -170,8 +170,10 @@ std::uint64_t lire_lignes_de_points(const std::string &chemin, std::uint64_t deb
         std::vector<nuage_lu::etendue> etendues(parts.size());
         en_parallele(unsigned(parts.size()), [&](unsigned k) {
             std::size_t i = debut_places + places[k];
+            nuage_lu::etendue e; // its own, not beside the other threads' in memory
             for (const point &p : parts[k].points)
-                objet.nuage.poser(i++, p.x, p.y, p.z, etendues[k]);
+                objet.nuage.poser(i++, p.x, p.y, p.z, e);
+            etendues[k] = e;
         });
         for (const nuage_lu::etendue &e : etendues)
             objet.nuage.ajouter_etendue(e);

@@ -67,6 +67,8 @@ class nuage_lu {
         points[i] = en_flottants(x, y, z, e);
     }
     void ajouter_etendue(const etendue &e) { boite.inclure(e); }
+    // The places from `debut` on given back, unfilled or not to be kept.
+    void retirer_depuis(std::size_t debut) { points.resize(debut); }
 
     // The box of the points, from the origin, kept as they come: the work after the reading
     // needs it first, and a pass over millions of points for it alone costs as much.
