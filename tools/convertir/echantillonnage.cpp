@@ -123,9 +123,11 @@ std::uint64_t cle_hilbert(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
 // The cell along one axis; the side is never below 2^-56 of the box's extent, so that k fits.
 // As a double, which holds it exactly, then as an integer: below 2^63 it converts through a
 // signed integer, one instruction where an unsigned one takes several.
+// The floor of a quotient that is not negative is its truncation, which the conversion to a
+// signed integer does in one instruction too; below zero the cell is 0 all the same.
 double case_reelle(double v, double bas, double cote) {
-    double k = std::floor((v - bas) / cote);
-    return k < 0 ? 0 : k >= 0x1p63 ? 0x1p63 : k;
+    const double q = (v - bas) / cote;
+    return !(q >= 1) ? 0 : q >= 0x1p63 ? 0x1p63 : double(std::int64_t(q));
 }
 std::uint64_t en_case(double k) {
     return k >= 0x1p63 ? std::uint64_t(1) << 63 : std::uint64_t(std::int64_t(k));
