@@ -138,7 +138,7 @@ void lecture(benchmark::State &etat) {
     std::size_t n = std::size_t(etat.range(0));
     std::string entree = fichier(n, "ply");
     for (auto _ : etat)
-        benchmark::DoNotOptimize(lire_objet(entree).sommets.data());
+        benchmark::DoNotOptimize(lire_objet(entree).nuage.tous().data());
     etat.counters["points/s"] =
         benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -162,11 +162,7 @@ void isolation(benchmark::State &etat, const std::string &format) {
     cpu_set_t avant, deux = deux_coeurs();
     sched_getaffinity(0, sizeof avant, &avant);
     sched_setaffinity(0, sizeof deux, &deux);
-    auto reduire = [](objet_lu &objet) {
-        std::vector<point> p = std::move(objet.sommets);
-        objet = objet_lu();
-        return reduire_nuage(p, 1065);
-    };
+    auto reduire = [](objet_lu &objet) { return reduire_nuage(objet.nuage, 1065); };
     auto texte = [](std::vector<point> p) {
         return texte_voiture(placer(std::move(p), options_placement()));
     };
@@ -265,7 +261,7 @@ void lecture_las(benchmark::State &etat) {
     std::size_t n = std::size_t(etat.range(0));
     std::string entree = fichier_las(n);
     for (auto _ : etat)
-        benchmark::DoNotOptimize(lire_objet(entree).sommets.data());
+        benchmark::DoNotOptimize(lire_objet(entree).nuage.tous().data());
     etat.counters["points/s"] =
         benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
 }

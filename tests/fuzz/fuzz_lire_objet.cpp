@@ -71,13 +71,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *octets, std::size_t ta
     // What lire_objet promises: an object, or erreur_conversion and nothing else.
     try {
         objet_lu objet = lire_objet(chemin);
-        if (objet.sommets.empty())
+        if (objet.sommets.empty() && objet.nuage.empty())
             faute("an object without a vertex");
+        if (objet.maillage != objet.nuage.empty())
+            faute("a mesh's vertices held as a cloud's, or the reverse");
         if (objet.maillage && objet.faces.empty())
             faute("a mesh without a face");
         for (const point &p : objet.sommets)
             if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
                 faute("a vertex that is not finite");
+        for (const point_f &p : objet.nuage.tous())
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+                faute("a cloud's point that is not finite");
     } catch (const erreur_conversion &) {
     }
     unlink(chemin.c_str());

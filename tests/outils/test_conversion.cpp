@@ -78,7 +78,7 @@ TEST(conversion, un_nuage_de_sphere_donne_les_memes_octets_dans_chaque_format) {
     EXPECT_EQ(encore, premiers);
     // The bytes written on Debian 12 and 13 alike: the sampling uses no generator, distribution
     // or rounding that changes with the standard library or the reading library's release.
-    EXPECT_EQ(fnv1a(premiers), 0x8f9a0e70283cbc10ull) << std::hex << fnv1a(premiers);
+    EXPECT_EQ(fnv1a(premiers), 0xfb8b7c4e2f5a0459ull) << std::hex << fnv1a(premiers);
 }
 
 TEST(conversion, le_modele_2_a_883_points) {

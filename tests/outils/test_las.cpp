@@ -123,14 +123,20 @@ objet_lu lu(const std::string &octets, const std::string &nom = "scan.las") {
     return lire_objet(chemin);
 }
 
+// A cloud's points are held as floats from its origin, the first point: each coordinate is the
+// nearest float to its distance from the origin.
 void memes_points(const objet_lu &o, const std::vector<point> &voulus) {
     EXPECT_FALSE(o.maillage);
-    ASSERT_EQ(o.sommets.size(), voulus.size());
+    ASSERT_EQ(o.nuage.size(), voulus.size());
+    EXPECT_EQ(o.origine.x, voulus[0].x);
+    EXPECT_EQ(o.origine.y, voulus[0].y);
+    EXPECT_EQ(o.origine.z, voulus[0].z);
     for (std::size_t i = 0; i < voulus.size(); ++i) {
         SCOPED_TRACE("point " + std::to_string(i + 1));
-        EXPECT_EQ(o.sommets[i].x, voulus[i].x);
-        EXPECT_EQ(o.sommets[i].y, voulus[i].y);
-        EXPECT_EQ(o.sommets[i].z, voulus[i].z);
+        const point p = o.nuage[i];
+        EXPECT_EQ(p.x, double(float(voulus[i].x - o.origine.x)));
+        EXPECT_EQ(p.y, double(float(voulus[i].y - o.origine.y)));
+        EXPECT_EQ(p.z, double(float(voulus[i].z - o.origine.z)));
     }
 }
 
@@ -188,29 +194,34 @@ TEST(las, en_1_4_le_compte_de_64_bits_l_emporte) {
     l.mineure = 4;
     std::string o = octets_las(l);
     poser(o, ancien_compte_a, 2, 4);
-    EXPECT_EQ(lu(o).sommets.size(), quelques_points.size());
+    EXPECT_EQ(lu(o).nuage.size(), quelques_points.size());
     // Before 1.4 there is only the 32-bit count: fewer points announced than there are bytes for.
     l.mineure = 3;
     o = octets_las(l);
     poser(o, ancien_compte_a, 2, 4);
-    EXPECT_EQ(lu(o).sommets.size(), 2u);
+    EXPECT_EQ(lu(o).nuage.size(), 2u);
 }
 
-// Survey coordinates are millions of metres with millimetres kept: single precision would snap
-// them to half-metre steps.
+// Survey coordinates are millions of metres with millimetres kept: single precision of the
+// coordinates themselves would snap them to half-metre steps, floats from the cloud's origin
+// keep them to a tenth of a millimetre over a kilometre.
 TEST(las, les_coordonnees_d_un_releve_gardent_leurs_millimetres) {
     fichier_las l;
     l.echelle = {0.001, 0.001, 0.001};
     l.decalage = {4200000, 5300000, 100};
-    l.points = {{123456, 654321, 20005}, {-1, -2, -3}};
+    l.points = {{123456, 654321, 20005}, {-1, -2, -3}, {-876544, 1654321, 5}};
     objet_lu o = lu(octets_las(l));
-    ASSERT_EQ(o.sommets.size(), 2u);
-    EXPECT_NEAR(o.sommets[0].x, 4200123.456, 1e-6);
-    EXPECT_NEAR(o.sommets[0].y, 5300654.321, 1e-6);
-    EXPECT_NEAR(o.sommets[0].z, 120.005, 1e-9);
-    EXPECT_NEAR(o.sommets[1].x, 4199999.999, 1e-6);
-    EXPECT_NEAR(o.sommets[1].y, 5299999.998, 1e-6);
-    EXPECT_NEAR(o.sommets[1].z, 99.997, 1e-9);
+    ASSERT_EQ(o.nuage.size(), 3u);
+    const double voulus[3][3] = {{4200123.456, 5300654.321, 120.005},
+                                 {4199999.999, 5299999.998, 99.997},
+                                 {4199123.456, 5301654.321, 100.005}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE("point " + std::to_string(i + 1));
+        const point p = o.nuage[i];
+        EXPECT_NEAR(o.origine.x + p.x, voulus[i][0], 1e-4);
+        EXPECT_NEAR(o.origine.y + p.y, voulus[i][1], 1e-4);
+        EXPECT_NEAR(o.origine.z + p.z, voulus[i][2], 1e-6);
+    }
 }
 
 struct cas_refus {

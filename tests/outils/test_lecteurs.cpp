@@ -277,7 +277,7 @@ TEST(lecteurs, un_nuage_texte_garde_son_dernier_point) {
             continue;
         }
         EXPECT_FALSE(o.maillage);
-        EXPECT_EQ(o.sommets.size(), c.points);
+        EXPECT_EQ(o.nuage.size(), c.points);
     }
 }
 

@@ -7,6 +7,8 @@
 #include "formes.h"
 #include "lecture.h"
 #include "lecture_isolee.h"
+#include "nuage_lu.h"
+#include "placement.h"
 
 #include <lzf.h>
 
@@ -180,13 +182,15 @@ TEST(nuages, chaque_lecteur_lit_ses_variantes) {
             ADD_FAILURE() << "refused: " << e.what();
             continue;
         }
-        EXPECT_EQ(o.sommets.size(), c.points);
+        EXPECT_EQ(o.nuage.size(), c.points);
         EXPECT_EQ(o.sans_mesure, c.sans_mesure);
         EXPECT_FALSE(o.maillage);
-        ASSERT_FALSE(o.sommets.empty());
-        EXPECT_EQ(o.sommets.back().x, c.dernier.x);
-        EXPECT_EQ(o.sommets.back().y, c.dernier.y);
-        EXPECT_EQ(o.sommets.back().z, c.dernier.z);
+        ASSERT_FALSE(o.nuage.empty());
+        // Held from the cloud's origin: these small coordinates keep every bit.
+        const point dernier = o.nuage[o.nuage.size() - 1];
+        EXPECT_EQ(o.origine.x + dernier.x, c.dernier.x);
+        EXPECT_EQ(o.origine.y + dernier.y, c.dernier.y);
+        EXPECT_EQ(o.origine.z + dernier.z, c.dernier.z);
     }
 }
 
@@ -276,19 +280,22 @@ TEST(nuages, un_grand_texte_se_lit_de_meme_quel_que_soit_le_nombre_de_fils) {
     ecrire_texte(dossier + "/grand.xyz", texte);
     // The last line wrong: its number counts every line of every block and run before it.
     ecrire_texte(dossier + "/faute.xyz", texte + "1 2 trois\n");
-    std::vector<point> premiers;
+    std::vector<point_f> premiers;
     for (const char *fils : {"1", "2", "7"}) {
         SCOPED_TRACE(std::string("threads: ") + fils);
         setenv("OBJET3D_FILS", fils, 1);
         objet_lu o = lire_objet(dossier + "/grand.xyz");
         EXPECT_EQ(o.sans_mesure, std::size_t(lignes / 1000));
-        ASSERT_EQ(o.sommets.size(), std::size_t(lignes - lignes / 1000));
-        EXPECT_EQ(o.sommets[1234567].x, 1235802.25); // the 1235803rd line, past 1235 NaN lines
+        ASSERT_EQ(o.nuage.size(), std::size_t(lignes - lignes / 1000));
+        // The 1235803rd line, past 1235 NaN lines, from the first line's point.
+        EXPECT_EQ(o.origine.x, 0.25);
+        EXPECT_EQ(o.nuage[1234567].x, 1235802.0);
         if (premiers.empty())
-            premiers = o.sommets;
-        EXPECT_TRUE(std::equal(
-            premiers.begin(), premiers.end(), o.sommets.begin(),
-            [](const point &a, const point &b) { return a.x == b.x && a.y == b.y && a.z == b.z; }));
+            premiers = o.nuage.tous();
+        EXPECT_TRUE(std::equal(premiers.begin(), premiers.end(), o.nuage.tous().begin(),
+                               [](const point_f &a, const point_f &b) {
+                                   return a.x == b.x && a.y == b.y && a.z == b.z;
+                               }));
         try {
             lire_objet(dossier + "/faute.xyz");
             ADD_FAILURE() << "accepted";
@@ -433,3 +440,75 @@ TEST(nuages, un_pcd_compresse_a_le_budget_de_ce_que_son_en_tete_annonce) {
 }
 
 } // namespace
+
+struct cas_nuage_lu {
+    const char *nom;
+    bool origine_nulle;
+    std::vector<point> points;
+    point origine, bas, haut;
+    bool deborde;
+};
+
+// A cloud's points held as floats from its origin: the first point, or zero for float records;
+// its box from that origin; a point beyond a float's reach marks the cloud, which the check of
+// its extent then refuses, and no infinity is kept.
+TEST(nuages, un_nuage_se_garde_en_flottants_depuis_son_origine) {
+    const float plus_grand = std::numeric_limits<float>::max();
+    const cas_nuage_lu cas[] = {
+        {"survey coordinates, from the first point",
+         false,
+         {{4200000.5, 5300000, -3}, {4200001.75, 5299998, -1}, {4199999.5, 5300001, -2}},
+         {4200000.5, 5300000, -3},
+         {-1, -2, 0},
+         {1.25, 1, 2},
+         false},
+        {"floats, from zero",
+         true,
+         {{5, 6, 7}, {8, 9.5, 10}},
+         {0, 0, 0},
+         {5, 6, 7},
+         {8, 9.5, 10},
+         false},
+        {"beyond a float's reach",
+         false,
+         {{0, 0, 0}, {1e39, 0, -1e39}},
+         {0, 0, 0},
+         {0, 0, -plus_grand},
+         {plus_grand, 0, 0},
+         true},
+    };
+    for (const cas_nuage_lu &c : cas) {
+        SCOPED_TRACE(c.nom);
+        nuage_lu n;
+        if (c.origine_nulle)
+            n.origine_nulle();
+        for (const point &p : c.points)
+            n.ajouter(p.x, p.y, p.z);
+        ASSERT_EQ(n.size(), c.points.size());
+        EXPECT_EQ(n.origine().x, c.origine.x);
+        EXPECT_EQ(n.origine().y, c.origine.y);
+        EXPECT_EQ(n.origine().z, c.origine.z);
+        for (std::size_t i = 0; i < n.size(); ++i) {
+            const point p = n[i];
+            EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << i;
+            if (!c.deborde) {
+                EXPECT_EQ(p.x + c.origine.x, c.points[i].x) << i;
+                EXPECT_EQ(p.y + c.origine.y, c.points[i].y) << i;
+                EXPECT_EQ(p.z + c.origine.z, c.points[i].z) << i;
+            }
+        }
+        const point bas = n.bas(), haut = n.haut();
+        EXPECT_TRUE(bas.x == c.bas.x && bas.y == c.bas.y && bas.z == c.bas.z)
+            << bas.x << " " << bas.y << " " << bas.z;
+        EXPECT_TRUE(haut.x == c.haut.x && haut.y == c.haut.y && haut.z == c.haut.z)
+            << haut.x << " " << haut.y << " " << haut.z;
+        EXPECT_EQ(n.deborde_des_flottants(), c.deborde);
+        try {
+            verifier_etendue(n);
+            EXPECT_FALSE(c.deborde) << "accepted";
+        } catch (const erreur_conversion &e) {
+            EXPECT_TRUE(c.deborde) << e.what();
+            EXPECT_STREQ(e.what(), "coordonnées trop grandes : l'étendue de l'objet déborde");
+        }
+    }
+}

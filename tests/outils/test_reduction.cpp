@@ -97,6 +97,8 @@ TEST(reduction, la_grille_donne_les_representants_de_sa_definition) {
         {"cells past 2^21 along an axis, which may not be packed",
          cellules_au_dela_de_2_puissance_21, 1.0, "1"},
         {"copies seen by three threads", [] { return copies(300000); }, 0.5, "3"},
+        {"three threads' shares that end within a run of points", [] { return copies(300007); },
+         0.5, "3"},
     };
     for (const cas_grille &c : cas) {
         SCOPED_TRACE(c.nom);
@@ -188,13 +190,14 @@ std::string ply_binaire(std::size_t n, const char *type, bool gros_boutiste,
 }
 
 // A binary PCD of n points, floats y, rgb, x, z.
-std::string pcd_binaire(std::size_t n) {
+std::string pcd_binaire(std::size_t n,
+                        const std::function<point(std::size_t)> &valeur = point_numero) {
     std::string t = "VERSION 0.7\nFIELDS y rgb x z\nSIZE 4 4 4 4\nTYPE F U F F\nCOUNT 1 1 1 1\n"
                     "WIDTH " +
                     std::to_string(n) + "\nHEIGHT 1\nPOINTS " + std::to_string(n) +
                     "\nDATA binary\n";
     for (std::size_t i = 0; i < n; ++i) {
-        point p = point_numero(i);
+        point p = valeur(i);
         ajouter(t, float(p.y));
         ajouter(t, std::uint32_t(0xff00ff));
         ajouter(t, float(p.x));
@@ -207,11 +210,22 @@ struct cas_binaire {
     const char *nom, *fichier;
     std::function<std::string()> contenu;
     std::size_t points;
-    const char *raison; // nullptr: every point read is point_numero(i)
+    const char *raison; // nullptr: every point read is voulu(i)
+    std::function<point(std::size_t)> voulu = point_numero;
 };
+
+// Floats 2^24 apart: held from the first point, the second would lose all its bits.
+point loin(std::size_t i) {
+    return i == 0 ? point{16777216, 0, 0} : point{double(0.1f), double(3e-5f), -7.25};
+}
 
 point infini_au_troisieme(std::size_t i) {
     return i == 2 ? point{1, std::numeric_limits<double>::infinity(), 0} : point_numero(i);
+}
+
+// Far into a block that several threads decode, in the last one's share.
+point infini_au_600000e(std::size_t i) {
+    return i == 599999 ? point{1, 2, -std::numeric_limits<double>::infinity()} : point_numero(i);
 }
 
 TEST(reduction, les_enregistrements_binaires_se_lisent_en_grand) {
@@ -230,12 +244,19 @@ TEST(reduction, les_enregistrements_binaires_se_lisent_en_grand) {
         {"PLY float infinite", "infini.ply",
          [] { return ply_binaire<float>(5, "float", false, infini_au_troisieme); }, 0,
          "coordonnée non finie au point 3"},
+        {"PLY float infinite, far into a large file", "infini_loin.ply",
+         [&] { return ply_binaire<float>(grand, "float", false, infini_au_600000e); }, 0,
+         "coordonnée non finie au point 600000"},
         {"PLY double infinite", "infini_double.ply",
          [] { return ply_binaire<double>(5, "double", false, infini_au_troisieme); }, 0,
          "coordonnée non finie au point 3"},
         {"PCD floats, x after y", "petit.pcd", [] { return pcd_binaire(5); }, 5, nullptr},
         {"PCD floats, larger than the buffer", "grand.pcd", [&] { return pcd_binaire(grand); },
          grand, nullptr},
+        {"PLY floats far apart, kept to the bit", "loin.ply",
+         [] { return ply_binaire<float>(2, "float", false, loin); }, 2, nullptr, loin},
+        {"PCD floats far apart, kept to the bit", "loin.pcd", [] { return pcd_binaire(2, loin); },
+         2, nullptr, loin},
     };
     const std::string dossier = dossier_neuf("reduction_binaires");
     for (const cas_binaire &c : cas) {
@@ -245,11 +266,13 @@ TEST(reduction, les_enregistrements_binaires_se_lisent_en_grand) {
         try {
             objet_lu o = lire_objet(chemin);
             ASSERT_EQ(c.raison, nullptr) << "read";
-            ASSERT_EQ(o.sommets.size(), c.points);
+            ASSERT_EQ(o.nuage.size(), c.points);
             std::size_t fautes = 0;
-            for (std::size_t i = 0; i < o.sommets.size() && fautes < 5; ++i) {
-                point a = point_numero(i), r = o.sommets[i];
-                if (r.x != a.x || r.y != a.y || r.z != a.z) {
+            // Floats from the cloud's origin, which these points' steps keep exactly.
+            const point z = o.origine;
+            for (std::size_t i = 0; i < o.nuage.size() && fautes < 5; ++i) {
+                point a = c.voulu(i), r = o.nuage[i];
+                if (z.x + r.x != a.x || z.y + r.y != a.y || z.z + r.z != a.z) {
                     ++fautes;
                     ADD_FAILURE() << "point " << i << ": " << r.x << " " << r.y << " " << r.z;
                 }

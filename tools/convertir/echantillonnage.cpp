@@ -28,9 +28,30 @@ double aire(const point &a, const point &b, const point &c) {
     return 0.5 * std::sqrt(nx * nx + ny * ny + nz * nz);
 }
 
-void boite(const std::vector<point> &points, point &bas, point &haut) {
-    bas = haut = points[0];
-    for (const point &p : points) {
+// A cloud's points are doubles or, held from their origin, floats: the work on them is the
+// same, in double precision, on the float's exact value.
+point en_double(const point &p) {
+    return p;
+}
+point en_double(const point_f &p) {
+    return {double(p.x), double(p.y), double(p.z)};
+}
+
+const std::vector<point> &en_points(const std::vector<point> &points) {
+    return points;
+}
+std::vector<point> en_points(const std::vector<point_f> &points) {
+    std::vector<point> r;
+    r.reserve(points.size());
+    for (const point_f &p : points)
+        r.push_back(en_double(p));
+    return r;
+}
+
+template <class P> void boite(const std::vector<P> &points, point &bas, point &haut) {
+    bas = haut = en_double(points[0]);
+    for (const P &q : points) {
+        const point p = en_double(q);
         bas = {std::min(bas.x, p.x), std::min(bas.y, p.y), std::min(bas.z, p.z)};
         haut = {std::max(haut.x, p.x), std::max(haut.y, p.y), std::max(haut.z, p.z)};
     }
@@ -100,9 +121,19 @@ std::uint64_t cle_hilbert(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
 }
 
 // The cell along one axis; the side is never below 2^-56 of the box's extent, so that k fits.
+// As a double, which holds it exactly, then as an integer: below 2^63 it converts through a
+// signed integer, one instruction where an unsigned one takes several.
+// The floor of a quotient that is not negative is its truncation, which the conversion to a
+// signed integer does in one instruction too; below zero the cell is 0 all the same.
+double case_reelle(double v, double bas, double cote) {
+    const double q = (v - bas) / cote;
+    return !(q >= 1) ? 0 : q >= 0x1p63 ? 0x1p63 : double(std::int64_t(q));
+}
+std::uint64_t en_case(double k) {
+    return k >= 0x1p63 ? std::uint64_t(1) << 63 : std::uint64_t(std::int64_t(k));
+}
 std::uint64_t case_voxel(double v, double bas, double cote) {
-    double k = std::floor((v - bas) / cote);
-    return k < 0 ? 0 : k >= 0x1p63 ? std::uint64_t(1) << 63 : std::uint64_t(k);
+    return en_case(case_reelle(v, bas, cote));
 }
 
 // A voxel's three cell numbers packed into one word, 21 bits each: exact, no two cells share a
@@ -148,6 +179,15 @@ class voxels_tasses {
     }
     const std::vector<entree> &toutes() const { return cases; }
     std::size_t taille() const { return occupes; }
+    // The key's first place asked of the memory ahead of its use: a hint, which changes nothing.
+    void anticiper(std::uint64_t cle) const { __builtin_prefetch(&cases[case_de(cle, decalage)]); }
+    // Room for n entries made at once. Another table's entries, taken in the order of its
+    // cases, come in the order of this table's cases too: were this table to fill and grow on
+    // the way, they would pile up in one ever longer run, each probe walking all of it.
+    void prevoir(std::size_t n) {
+        if (2 * n > cases.size())
+            dimensionner(n);
+    }
 
   private:
     entree *trouver(std::uint64_t cle) {
@@ -175,52 +215,76 @@ class voxels_tasses {
     int decalage = 54; // 64 - log2(cases.size())
 };
 
-template <class Garder>
-void parcourir(const std::vector<point> &points, std::size_t debut, std::size_t fin, point bas,
-               double cote, const suivi *avance, Garder garder) {
-    for (std::size_t i = debut; i < fin; ++i) {
-        const point &p = points[i];
-        std::uint64_t kx = case_voxel(p.x, bas.x, cote), ky = case_voxel(p.y, bas.y, cote),
-                      kz = case_voxel(p.z, bas.z, cote);
-        point centre{bas.x + (double(kx) + 0.5) * cote, bas.y + (double(ky) + 0.5) * cote,
-                     bas.z + (double(kz) + 0.5) * cote};
-        garder(kx, ky, kz, representant{distance2(p, centre), i});
-        if (avance && (i - debut) % 65536 == 0)
+// The points by runs of `lot`: the voxels of a run are found first and their places in the
+// table asked of the memory at once (`anticiper`), then kept in the points' order. One point
+// at a time, each would wait for its own place to come from memory, and a table of a hundred
+// thousand voxels lies far beyond the caches.
+const std::size_t lot = 16;
+
+template <class P, class Anticiper, class Garder>
+void parcourir(const std::vector<P> &points, std::size_t debut, std::size_t fin, point bas,
+               double cote, const suivi *avance, Anticiper anticiper, Garder garder) {
+    std::uint64_t k[lot][3];
+    representant r[lot];
+    for (std::size_t i = debut; i < fin; i += lot) {
+        const std::size_t m = std::min(lot, fin - i);
+        for (std::size_t j = 0; j < m; ++j) {
+            const point p = en_double(points[i + j]);
+            const double cx = case_reelle(p.x, bas.x, cote), cy = case_reelle(p.y, bas.y, cote),
+                         cz = case_reelle(p.z, bas.z, cote);
+            point centre{bas.x + (cx + 0.5) * cote, bas.y + (cy + 0.5) * cote,
+                         bas.z + (cz + 0.5) * cote};
+            k[j][0] = en_case(cx);
+            k[j][1] = en_case(cy);
+            k[j][2] = en_case(cz);
+            r[j] = representant{distance2(p, centre), i + j};
+            anticiper(k[j][0], k[j][1], k[j][2]);
+        }
+        for (std::size_t j = 0; j < m; ++j)
+            garder(k[j][0], k[j][1], k[j][2], r[j]);
+        if (avance && (i - debut) % 65536 == 0) // 65536 is a multiple of lot
             signaler(*avance, double(i - debut) / double(fin - debut));
     }
 }
 
 // The grid's representatives on `fils` threads, each with a table of its own, merged into the
 // first: a voxel keeps the same representative whichever thread saw it first.
-template <class Table, class Garder, class Fusionner>
-Table remplir_en_parallele(const std::vector<point> &points, point bas, double cote, unsigned fils,
-                           const suivi &avance, Garder garder, Fusionner fusionner) {
+template <class Table, class P, class Anticiper, class Garder, class Fusionner>
+Table remplir_en_parallele(const std::vector<P> &points, point bas, double cote, unsigned fils,
+                           const suivi &avance, Anticiper anticiper, Garder garder,
+                           Fusionner fusionner) {
     std::vector<Table> tables(fils);
     std::size_t part = (points.size() + fils - 1) / fils;
     en_parallele(fils, [&](unsigned f) {
         Table &t = tables[f];
-        parcourir(points, std::min(points.size(), f * part),
-                  std::min(points.size(), (f + 1) * part), bas, cote,
-                  f == 0 && avance ? &avance : nullptr,
-                  [&](std::uint64_t kx, std::uint64_t ky, std::uint64_t kz, const representant &r) {
-                      garder(t, kx, ky, kz, r);
-                  });
+        parcourir(
+            points, std::min(points.size(), f * part), std::min(points.size(), (f + 1) * part), bas,
+            cote, f == 0 && avance ? &avance : nullptr,
+            [&](std::uint64_t kx, std::uint64_t ky, std::uint64_t kz) { anticiper(t, kx, ky, kz); },
+            [&](std::uint64_t kx, std::uint64_t ky, std::uint64_t kz, const representant &r) {
+                garder(t, kx, ky, kz, r);
+            });
     });
     for (unsigned f = 1; f < fils; ++f)
         fusionner(tables[0], tables[f]);
     return std::move(tables[0]);
 }
 
-std::vector<std::size_t> grille(const std::vector<point> &points, point bas, point haut,
-                                double cote, const suivi &avance) {
+template <class P>
+std::vector<std::size_t> grille(const std::vector<P> &points, point bas, point haut, double cote,
+                                const suivi &avance) {
     const unsigned fils = points.size() < 200000 ? 1 : nombre_de_fils();
     std::vector<std::size_t> indices;
     if (tassable(bas, haut, cote)) {
         voxels_tasses t = remplir_en_parallele<voxels_tasses>(
             points, bas, cote, fils, avance,
+            [](const voxels_tasses &t, std::uint64_t kx, std::uint64_t ky, std::uint64_t kz) {
+                t.anticiper(tasser(kx, ky, kz));
+            },
             [](voxels_tasses &t, std::uint64_t kx, std::uint64_t ky, std::uint64_t kz,
                const representant &r) { t.garder(tasser(kx, ky, kz), r); },
             [](voxels_tasses &a, const voxels_tasses &b) {
+                a.prevoir(a.taille() + b.taille());
                 for (const voxels_tasses::entree &e : b.toutes())
                     if (e.cle != voxels_tasses::vide)
                         a.garder(e.cle, e.r);
@@ -232,6 +296,7 @@ std::vector<std::size_t> grille(const std::vector<point> &points, point bas, poi
     } else {
         table_voxels t = remplir_en_parallele<table_voxels>(
             points, bas, cote, fils, avance,
+            [](const table_voxels &, std::uint64_t, std::uint64_t, std::uint64_t) {},
             [](table_voxels &t, std::uint64_t kx, std::uint64_t ky, std::uint64_t kz,
                const representant &r) {
                 auto [place, nouveau] = t.try_emplace(cle_voxel{kx, ky, kz}, r);
@@ -283,22 +348,22 @@ bool plus_de_voxels(const std::vector<point> &points, point bas, double cote, st
     return false;
 }
 
-std::vector<point> choisir(const std::vector<point> &points,
-                           const std::vector<std::size_t> &indices) {
+template <class P>
+std::vector<point> choisir(const std::vector<P> &points, const std::vector<std::size_t> &indices) {
     std::vector<point> choisis;
     choisis.reserve(indices.size());
     for (std::size_t i : indices)
-        choisis.push_back(points[i]);
+        choisis.push_back(en_double(points[i]));
     return choisis;
 }
 
 // How many points differ from one another, by sorting their indices.
-std::size_t distincts(const std::vector<point> &points) {
+template <class P> std::size_t distincts(const std::vector<P> &points) {
     std::vector<std::uint32_t> ordre(points.size());
     for (std::size_t i = 0; i < ordre.size(); ++i)
         ordre[i] = std::uint32_t(i);
     auto avant = [&](std::uint32_t a, std::uint32_t b) {
-        const point &p = points[a], &q = points[b];
+        const P &p = points[a], &q = points[b];
         return p.x < q.x || (p.x == q.x && (p.y < q.y || (p.y == q.y && p.z < q.z)));
     };
     std::sort(ordre.begin(), ordre.end(), avant);
@@ -310,13 +375,13 @@ std::size_t distincts(const std::vector<point> &points) {
 
 // The box holding all but the farthest 1 % of a fixed-step sample on each side of each axis:
 // where the object is, whatever a few stray points say.
-void boite_du_gros(const std::vector<point> &points, point &bas, point &haut) {
+template <class P> void boite_du_gros(const std::vector<P> &points, point &bas, point &haut) {
     const std::size_t m = std::min<std::size_t>(points.size(), 65536);
     std::vector<double> v(m);
     double *b[3] = {&bas.x, &bas.y, &bas.z}, *h[3] = {&haut.x, &haut.y, &haut.z};
     for (int a = 0; a < 3; ++a) {
         for (std::size_t i = 0; i < m; ++i) {
-            const point &p = points[i * points.size() / m];
+            const point p = en_double(points[i * points.size() / m]);
             v[i] = a == 0 ? p.x : a == 1 ? p.y : p.z;
         }
         // The two ranks alone, not the whole order: the same values as a sort's.
@@ -331,7 +396,10 @@ void boite_du_gros(const std::vector<point> &points, point &bas, point &haut) {
 // A point farther from the rest than 100 times the rest's size would shrink the rest to a dot
 // of the car (the scale is set by the whole extent): the conversion is refused, saying which
 // points to take out, rather than writing a car of a few repeated points.
-void refuser_points_isoles(const std::vector<point> &points) {
+// `tout_bas` and `tout_haut` bound all the points: when that box lies within the limits, no
+// point lies beyond them, and the points are not gone through.
+template <class P>
+void refuser_points_isoles(const std::vector<P> &points, point tout_bas, point tout_haut) {
     if (points.size() < 100)
         return;
     point bas, haut;
@@ -340,10 +408,15 @@ void refuser_points_isoles(const std::vector<point> &points) {
     if (!(taille > 0))
         return;
     const double loin = 100 * taille;
+    if (tout_bas.x >= bas.x - loin && tout_haut.x <= haut.x + loin && tout_bas.y >= bas.y - loin &&
+        tout_haut.y <= haut.y + loin && tout_bas.z >= bas.z - loin && tout_haut.z <= haut.z + loin)
+        return;
     std::size_t isoles = 0;
-    for (const point &p : points)
+    for (const P &q : points) {
+        const point p = en_double(q);
         isoles += p.x < bas.x - loin || p.x > haut.x + loin || p.y < bas.y - loin ||
                   p.y > haut.y + loin || p.z < bas.z - loin || p.z > haut.z + loin;
+    }
     if (isoles == 1)
         throw erreur_conversion("1 point isolé, à plus de 100 fois la taille du reste de l'objet, "
                                 "le réduirait à un point : ôtez-le de la source");
@@ -593,26 +666,28 @@ std::vector<point> plus_eloignes(const std::vector<point> &points, std::size_t n
     return choisis;
 }
 
-std::vector<point> reduire_nuage(const std::vector<point> &points, std::size_t n,
-                                 const suivi &avance) {
-    refuser_points_isoles(points);
+namespace {
+
+// `bas` and `haut` bound the points.
+template <class P>
+std::vector<point> reduire(const std::vector<P> &points, point bas, point haut, std::size_t n,
+                           const suivi &avance) {
+    refuser_points_isoles(points, bas, haut);
     // Enough voxels for the farthest-point choice to have a choice, few enough to stay fast.
     const std::size_t voulus = 16 * n;
     if (points.size() <= 2 * voulus)
-        return plus_eloignes(points, n, avance);
+        return plus_eloignes(en_points(points), n, avance);
 
-    point bas, haut;
-    boite(points, bas, haut);
     double diagonale = std::sqrt(distance2(bas, haut));
     if (!(diagonale > 0))
-        return plus_eloignes(points, n, avance);
+        return plus_eloignes(en_points(points), n, avance);
 
     // The voxels' side is set on a fixed-step sample of the cloud, by bisection on a log scale:
     // the number of occupied voxels falls as the side grows.
     const std::size_t taille_extrait = 65536;
     std::vector<point> extrait(taille_extrait);
     for (std::size_t i = 0; i < taille_extrait; ++i)
-        extrait[i] = points[i * points.size() / taille_extrait];
+        extrait[i] = en_double(points[i * points.size() / taille_extrait]);
     double petit = diagonale * 1e-6, grand = diagonale;
     std::vector<std::uint64_t> ensemble;
     for (int k = 0; k < 14; ++k) {
@@ -638,7 +713,7 @@ std::vector<point> reduire_nuage(const std::vector<point> &points, std::size_t n
         gardes = grille(points, bas, haut, cote, avance);
     }
     if (gardes.size() < n)
-        return plus_eloignes(points, n, avance); // points a few ulps apart: rare and small
+        return plus_eloignes(en_points(points), n, avance); // points a few ulps apart: rare, small
     std::vector<point> representants = choisir(points, gardes);
     // The sample fills fewer voxels than the whole cloud: the representatives, few by now, are
     // grouped again until about the wanted number is left.
@@ -650,4 +725,19 @@ std::vector<point> reduire_nuage(const std::vector<point> &points, std::size_t n
         representants = choisir(representants, regroupes);
     }
     return plus_eloignes(representants, n, avance);
+}
+
+} // namespace
+
+std::vector<point> reduire_nuage(const std::vector<point> &points, std::size_t n,
+                                 const suivi &avance) {
+    if (points.empty())
+        return plus_eloignes(points, n, avance);
+    point bas, haut;
+    boite(points, bas, haut);
+    return reduire(points, bas, haut, n, avance);
+}
+
+std::vector<point> reduire_nuage(const nuage_lu &nuage, std::size_t n, const suivi &avance) {
+    return reduire(nuage.tous(), nuage.bas(), nuage.haut(), n, avance);
 }

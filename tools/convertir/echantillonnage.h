@@ -26,6 +26,8 @@ std::vector<std::size_t> grille_voxels(const std::vector<point> &points, double 
 std::vector<point> plus_eloignes(const std::vector<point> &points, std::size_t n,
                                  const suivi &avance = {});
 
-// n points of a cloud: a voxel grid when it is large, then plus_eloignes.
+// n points of a cloud: a voxel grid when it is large, then plus_eloignes. A cloud as read gives
+// its points from its origin.
 std::vector<point> reduire_nuage(const std::vector<point> &points, std::size_t n,
                                  const suivi &avance = {});
+std::vector<point> reduire_nuage(const nuage_lu &nuage, std::size_t n, const suivi &avance = {});

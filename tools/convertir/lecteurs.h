@@ -25,9 +25,9 @@ std::vector<std::string> fichiers_externes_gltf(const std::string &chemin);
 // Shared by the readers.
 const std::uint64_t plafond_reserve = 1 << 20; // elements reserved from a count, at most
 void ajouter_sommet(objet_lu &objet, double x, double y, double z);
-// A cloud's point, as the cloud readers hand it over: a NaN coordinate marks a scan's point
-// without a return, dropped and counted; an infinite one is refused. Inline, as the binary
-// readers hand millions of points over one by one.
+// A cloud's point, as the cloud readers hand it over, into objet.nuage: a NaN coordinate marks a
+// scan's point without a return, dropped and counted; an infinite one is refused. Inline, as the
+// binary readers hand millions of points over one by one.
 inline void ajouter_point(objet_lu &objet, double x, double y, double z) {
     if (std::isnan(x) || std::isnan(y) || std::isnan(z)) {
         ++objet.sans_mesure;
@@ -35,8 +35,8 @@ inline void ajouter_point(objet_lu &objet, double x, double y, double z) {
     }
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
         throw erreur_conversion("coordonnée non finie au point " +
-                                std::to_string(objet.sommets.size() + objet.sans_mesure + 1));
-    objet.sommets.push_back({x, y, z});
+                                std::to_string(objet.nuage.size() + objet.sans_mesure + 1));
+    objet.nuage.ajouter(x, y, z);
 }
 
 std::string sommet_absent(std::uint64_t face, std::uint64_t sommet);

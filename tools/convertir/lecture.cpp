@@ -95,6 +95,14 @@ void ramener_pres_de_l_origine(objet_lu &objet) {
     objet.origine = o;
 }
 
+// Vertices that a mesh reader read but no face joined (an OFF of vertices alone, a PLY whose
+// faces were announced but none given): the cloud's points.
+void en_nuage(objet_lu &objet) {
+    for (const point &p : objet.sommets)
+        objet.nuage.ajouter(p.x, p.y, p.z);
+    objet.sommets = {};
+}
+
 } // namespace
 
 std::uint64_t memoire_annoncee(const std::string &chemin) {
@@ -129,14 +137,18 @@ objet_lu lire_objet(const std::string &chemin, const suivi &avance) {
     // Un PLY sans face est un nuage de points.
     if (e == "ply" && objet.faces.empty())
         objet.maillage = false;
+    if (!objet.maillage)
+        en_nuage(objet);
     if (objet.maillage && objet.faces.empty())
         throw erreur_conversion("maillage sans face");
-    if (objet.sommets.empty())
+    if (objet.sommets.empty() && objet.nuage.empty())
         throw erreur_conversion(objet.sans_mesure
                                     ? "aucun point mesuré : " + std::to_string(objet.sans_mesure) +
                                           " points sans mesure (NaN)"
                                     : std::string("aucun point"));
     if (objet.maillage)
         ramener_pres_de_l_origine(objet);
+    else
+        objet.origine = objet.nuage.origine();
     return objet;
 }

@@ -153,7 +153,7 @@ void lire_points(flux_fichier &f, const entete_las &e, objet_lu &objet) {
     const std::size_t taille = e.taille_point,
                       par_bloc = std::max<std::size_t>(1, (1 << 20) / taille);
     std::vector<unsigned char> bloc(par_bloc * taille);
-    objet.sommets.reserve(std::size_t(e.points));
+    objet.nuage.reserve(std::size_t(e.points));
     const axe &ax = e.axes[0], &ay = e.axes[1], &az = e.axes[2];
     for (std::uint64_t i = 0; i < e.points; i += par_bloc) {
         std::size_t k = std::size_t(std::min<std::uint64_t>(par_bloc, e.points - i));

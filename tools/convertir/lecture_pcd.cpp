@@ -4,6 +4,7 @@
 // Only x, y and z are kept, whatever the fields' order, types (F, I, U) and sizes; an organised
 // scan's points without a return are NaN. Every size is checked against the file before
 // anything is allocated.
+#include "enregistrements.h"
 #include "erreur.h"
 #include "flux.h"
 #include "lecteurs.h"
@@ -244,15 +245,24 @@ std::vector<std::size_t> decalages(const entete_pcd &e) {
     return d;
 }
 
-void reserver(objet_lu &objet, std::uint64_t points) {
-    objet.sommets.reserve(std::size_t(points));
+// The room for the points, and their origin: zero when x, y and z are floats, which are then
+// held exactly.
+void reserver(objet_lu &objet, const entete_pcd &e) {
+    objet.nuage.reserve(std::size_t(e.points));
+    auto flottant = [](const champ &c) { return c.type == 'F' && c.taille == 4; };
+    if (flottant(e.champs[e.xyz[0]]) && flottant(e.champs[e.xyz[1]]) &&
+        flottant(e.champs[e.xyz[2]]))
+        objet.nuage.origine_nulle();
 }
 
 // The points of k records, x, y and z decoded by `decoder`, a loop made for their type: the
-// common records of floats never go through the switch of every value.
+// common records of floats never go through the switch of every value. They are decoded on
+// every core; a block holding a point that is not finite, one by one, which drops or refuses it.
 template <class Decoder>
 void ajouter_enregistrements(const unsigned char *bloc, std::size_t k, std::size_t taille,
                              const std::size_t d[3], Decoder decoder, objet_lu &objet) {
+    if (enregistrements_en_parallele(bloc, k, taille, d, decoder, objet.nuage))
+        return;
     for (std::size_t j = 0; j < k; ++j) {
         const unsigned char *r = bloc + j * taille;
         ajouter_point(objet, decoder(r + d[0]), decoder(r + d[1]), decoder(r + d[2]));
@@ -266,7 +276,7 @@ void lire_binaire(flux_fichier &f, const entete_pcd &e, objet_lu &objet) {
                                           " points de " + std::to_string(e.taille_point) +
                                           " octets annoncés, " + std::to_string(f.restants()) +
                                           " octets de données"));
-    reserver(objet, e.points);
+    reserver(objet, e);
     const std::vector<std::size_t> d = decalages(e);
     const champ &cx = e.champs[e.xyz[0]], &cy = e.champs[e.xyz[1]], &cz = e.champs[e.xyz[2]];
     const std::size_t dx = d[e.xyz[0]], dy = d[e.xyz[1]], dz = d[e.xyz[2]];
@@ -329,7 +339,7 @@ void lire_compressees(flux_fichier &f, const entete_pcd &e, objet_lu &objet) {
     std::vector<unsigned char>().swap(brut); // its memory given back before the points take theirs
     // The fields one after the other: field k's values start at n times the record's bytes
     // before it.
-    reserver(objet, e.points);
+    reserver(objet, e);
     const std::vector<std::size_t> d = decalages(e);
     const unsigned char *v[3];
     std::size_t pas[3];
@@ -428,7 +438,7 @@ std::uint64_t memoire_annoncee_pcd(const std::string &chemin) {
         const std::uint64_t decompresse = e.points * e.taille_point;
         if (decompresse > expansion_lzf * f.restants() + 8)
             return 0; // refused when read
-        return decompresse + e.points * sizeof(point);
+        return decompresse + e.points * sizeof(point_f);
     } catch (const std::exception &) {
         return 0;
     }

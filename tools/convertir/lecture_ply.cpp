@@ -1,6 +1,7 @@
 // PLY, text or binary of either byte order: the x, y, z of the "vertex" element and the index
 // lists of the "face" element; every other element and property is read past. A PLY without
 // faces is a point cloud.
+#include "enregistrements.h"
 #include "erreur.h"
 #include "flux.h"
 #include "lecteurs.h"
@@ -158,19 +159,52 @@ class corps {
     std::string_view ligne;
 };
 
+// Where the vertices go: a cloud's (a file without faces) into objet.nuage, a mesh's into
+// objet.sommets. A vertex that is not finite is refused, NaN included: PLY has no mark of a
+// scan's missing return.
+struct destination {
+    objet_lu &objet;
+    bool nuage;
+
+    void operator()(double x, double y, double z) const {
+        if (!(std::isfinite(x) && std::isfinite(y) && std::isfinite(z)))
+            throw erreur_conversion(
+                "coordonnée non finie au point " +
+                std::to_string((nuage ? objet.nuage.size() : objet.sommets.size()) + 1));
+        if (nuage)
+            objet.nuage.ajouter(x, y, z);
+        else
+            objet.sommets.push_back({x, y, z});
+    }
+    void reserve(std::size_t n) const {
+        if (nuage)
+            objet.nuage.reserve(n);
+        else
+            objet.sommets.reserve(n);
+    }
+};
+
+// Whether a coordinate of this type is a float exactly: a cloud of them keeps zero as its
+// origin, and its points as they are.
+bool exact_en_float(type_ply t) {
+    return t == type_ply::f32 || t == type_ply::i8 || t == type_ply::u8 || t == type_ply::i16 ||
+           t == type_ply::u16;
+}
+
 // x, y and z of one record decoded by a loop made for their type: the common float and double
-// records of this machine's byte order never go through the switch of every value.
+// records of this machine's byte order never go through the switch of every value. A cloud's
+// are decoded on every core; a block holding a point that is not finite, one by one, which
+// refuses it.
 template <class Decoder>
 void ajouter_enregistrements(const unsigned char *bloc, std::size_t k, std::size_t taille,
-                             const std::size_t decalage[3], Decoder decoder, objet_lu &objet) {
+                             const std::size_t decalage[3], Decoder decoder,
+                             const destination &garder) {
+    if (garder.nuage &&
+        enregistrements_en_parallele(bloc, k, taille, decalage, decoder, garder.objet.nuage))
+        return;
     for (std::size_t j = 0; j < k; ++j) {
         const unsigned char *r = bloc + j * taille;
-        double x = decoder(r + decalage[0]), y = decoder(r + decalage[1]),
-               z = decoder(r + decalage[2]);
-        if (std::isfinite(x) && std::isfinite(y) && std::isfinite(z))
-            objet.sommets.push_back({x, y, z});
-        else
-            ajouter_sommet(objet, x, y, z); // refuses it, saying which point
+        garder(decoder(r + decalage[0]), decoder(r + decalage[1]), decoder(r + decalage[2]));
     }
 }
 
@@ -184,7 +218,7 @@ bool petit_boutiste() {
 // Binary vertices of fixed size, read by large blocks of records: the common layout of large
 // clouds. The room for them is made once when the file's bytes can hold the count announced.
 void sommets_binaires(flux_fichier &f, const element &e, const std::array<int, 3> &xyz,
-                      bool gros_boutiste, objet_lu &objet) {
+                      bool gros_boutiste, const destination &garder) {
     std::size_t taille = 0, decalage[3] = {0, 0, 0};
     for (std::size_t k = 0; k < e.proprietes.size(); ++k) {
         for (int c = 0; c < 3; ++c)
@@ -196,7 +230,7 @@ void sommets_binaires(flux_fichier &f, const element &e, const std::array<int, 3
                            e.proprietes[std::size_t(xyz[1])].type,
                            e.proprietes[std::size_t(xyz[2])].type};
     if (e.nombre <= f.restants() / taille)
-        objet.sommets.reserve(objet.sommets.size() + std::size_t(e.nombre));
+        garder.reserve(std::size_t(e.nombre));
     const bool natif = gros_boutiste != petit_boutiste() && t[0] == t[1] && t[1] == t[2];
     const std::uint64_t par_bloc = std::max<std::uint64_t>(1, (std::uint64_t(4) << 20) / taille);
     std::vector<unsigned char> bloc(std::size_t(par_bloc) * taille);
@@ -212,7 +246,7 @@ void sommets_binaires(flux_fichier &f, const element &e, const std::array<int, 3
                     std::memcpy(&v, o, 4);
                     return double(v);
                 },
-                objet);
+                garder);
         else if (natif && t[0] == type_ply::f64)
             ajouter_enregistrements(
                 bloc.data(), k, taille, decalage,
@@ -221,13 +255,13 @@ void sommets_binaires(flux_fichier &f, const element &e, const std::array<int, 3
                     std::memcpy(&v, o, 8);
                     return v;
                 },
-                objet);
+                garder);
         else
             for (std::size_t j = 0; j < k; ++j) {
                 const unsigned char *r = bloc.data() + j * taille;
-                ajouter_sommet(objet, decoder(r + decalage[0], t[0], gros_boutiste),
-                               decoder(r + decalage[1], t[1], gros_boutiste),
-                               decoder(r + decalage[2], t[2], gros_boutiste));
+                garder(decoder(r + decalage[0], t[0], gros_boutiste),
+                       decoder(r + decalage[1], t[1], gros_boutiste),
+                       decoder(r + decalage[2], t[2], gros_boutiste));
             }
     }
 }
@@ -294,6 +328,10 @@ objet_lu lire_ply(const std::string &chemin, const suivi &avance) {
     std::vector<std::uint64_t> fins;
     corps c(f, codage);
     bool sommets_vus = false;
+    // Without faces announced, the vertices are a cloud's, and held as one.
+    const destination garder{
+        objet, std::none_of(elements.begin(), elements.end(),
+                            [](const element &e) { return e.nom == "face" && e.nombre > 0; })};
     for (const element &e : elements) {
         if (e.proprietes.empty())
             continue; // takes no byte, however many it counts
@@ -315,13 +353,16 @@ objet_lu lire_ply(const std::string &chemin, const suivi &avance) {
                 throw erreur_conversion(illisible("sommets sans x, y et z"));
             if (e.nombre > std::numeric_limits<std::uint32_t>::max())
                 throw erreur_conversion(illisible("plus de 4294967295 sommets annoncés"));
-            objet.sommets.reserve(
-                std::size_t(std::min({e.nombre, c.restants() / 3, plafond_reserve})));
+            garder.reserve(std::size_t(std::min({e.nombre, c.restants() / 3, plafond_reserve})));
+            if (exact_en_float(e.proprietes[std::size_t(x)].type) &&
+                exact_en_float(e.proprietes[std::size_t(y)].type) &&
+                exact_en_float(e.proprietes[std::size_t(z)].type))
+                objet.nuage.origine_nulle();
         }
         if (sommets && codage != 0 &&
             std::none_of(e.proprietes.begin(), e.proprietes.end(),
                          [](const propriete &p) { return p.liste; })) {
-            sommets_binaires(f, e, {x, y, z}, codage == 2, objet);
+            sommets_binaires(f, e, {x, y, z}, codage == 2, garder);
             continue;
         }
         double v[3] = {0, 0, 0};
@@ -366,7 +407,7 @@ objet_lu lire_ply(const std::string &chemin, const suivi &avance) {
                     fins.push_back(indices.size());
             }
             if (sommets)
-                ajouter_sommet(objet, v[0], v[1], v[2]);
+                garder(v[0], v[1], v[2]);
         }
     }
 

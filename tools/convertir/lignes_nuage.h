@@ -104,7 +104,7 @@ void lire_part(std::string_view texte, bool debut_du_fichier, const Interpreter 
 } // namespace lignes_nuage_detail
 
 // The points of the lines of `chemin` from byte `debut` on, whose first line is line
-// `premiere_ligne` of the file, added to objet (the points without a return counted in
+// `premiere_ligne` of the file, added to objet.nuage (the points without a return counted in
 // objet.sans_mesure). Returns how many points the lines gave, those without a return included.
 // Throws erreur_conversion: "ligne N : " and the format's reason, or the point that is not finite.
 template <class Interpreter>
@@ -119,6 +119,7 @@ std::uint64_t lire_lignes_de_points(const std::string &chemin, std::uint64_t deb
     std::string_view texte;
     // Kept from block to block, so that the runs' points land in memory already touched.
     std::vector<part_lue> parts;
+    bool reserve = false;
     while (blocs.bloc(texte, ligne)) {
         std::vector<std::string_view> runs =
             couper_aux_lignes(texte, texte.size() < (1u << 20) ? 1 : fils);
@@ -133,17 +134,21 @@ std::uint64_t lire_lignes_de_points(const std::string &chemin, std::uint64_t deb
             lignes_nuage_detail::lire_part(runs[k], debut_du_fichier && k == 0, interpreter,
                                            parts[k]);
         });
-        if (objet.sommets.capacity() == 0 && blocs.taille() > debut) {
+        if (!reserve && blocs.taille() > debut) {
+            reserve = true;
             // The first block's density foretells the whole file's: reserved once, the points
             // are never copied by the vector's growth (nor held twice while it grows).
             std::size_t n = 0;
             for (const part_lue &r : parts)
                 n += r.points.size();
             double par_octet = double(n) / double(texte.size());
-            objet.sommets.reserve(std::size_t(double(blocs.taille() - debut) * par_octet * 1.02) +
-                                  16);
+            objet.nuage.reserve(std::size_t(double(blocs.taille() - debut) * par_octet * 1.02) +
+                                16);
         }
-        for (part_lue &r : parts) {
+        std::vector<std::size_t> places(parts.size());
+        std::size_t n = 0;
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            const part_lue &r = parts[k];
             if (r.faute && r.non_finie)
                 throw erreur_conversion("coordonnée non finie au point " +
                                         std::to_string(vus + r.points_vus));
@@ -151,11 +156,27 @@ std::uint64_t lire_lignes_de_points(const std::string &chemin, std::uint64_t deb
                 throw erreur_conversion(a_la_ligne(ligne + r.ligne_fautive - 1) + r.message);
             if (debut_du_fichier && r.points_vus > 0)
                 debut_du_fichier = false;
-            objet.sommets.insert(objet.sommets.end(), r.points.begin(), r.points.end());
+            if (n == 0 && !r.points.empty())
+                objet.nuage.fixer_origine(r.points[0]); // the file's first point
+            places[k] = n;
+            n += r.points.size();
             objet.sans_mesure += r.sans_mesure;
             vus += r.points_vus;
             ligne += r.lignes;
         }
+        // The runs' points turned into floats from the origin on every thread, each run into its
+        // own places, in the file's order.
+        const std::size_t debut_places = objet.nuage.agrandir(n);
+        std::vector<nuage_lu::etendue> etendues(parts.size());
+        en_parallele(unsigned(parts.size()), [&](unsigned k) {
+            std::size_t i = debut_places + places[k];
+            nuage_lu::etendue e; // its own, not beside the other threads' in memory
+            for (const point &p : parts[k].points)
+                objet.nuage.poser(i++, p.x, p.y, p.z, e);
+            etendues[k] = e;
+        });
+        for (const nuage_lu::etendue &e : etendues)
+            objet.nuage.ajouter_etendue(e);
         // Only the very first line can be a header: past the first block's first run, no line
         // is the first any more.
         debut_du_fichier = false;

@@ -21,6 +21,14 @@ double plus_grand_cote(const point &bas, const point &haut) {
     return std::max({haut.x - bas.x, haut.y - bas.y, haut.z - bas.z});
 }
 
+void verifier_boite(const point &bas, const point &haut, double produits) {
+    double cote = plus_grand_cote(bas, haut);
+    if (!std::isfinite(cote * cote * produits))
+        throw erreur_conversion("coordonnées trop grandes : l'étendue de l'objet déborde");
+    if (cote == 0)
+        throw erreur_conversion("objet dégénéré : tous les points sont confondus");
+}
+
 } // namespace
 
 point vers_visionneuse(const point &p, axe_haut haut) {
@@ -40,11 +48,15 @@ void verifier_etendue(const std::vector<point> &points, double produits) {
         throw erreur_conversion("aucun point");
     point bas, haut;
     boite(points, bas, haut);
-    double cote = plus_grand_cote(bas, haut);
-    if (!std::isfinite(cote * cote * produits))
+    verifier_boite(bas, haut, produits);
+}
+
+void verifier_etendue(const nuage_lu &nuage) {
+    if (nuage.empty())
+        throw erreur_conversion("aucun point");
+    if (nuage.deborde_des_flottants())
         throw erreur_conversion("coordonnées trop grandes : l'étendue de l'objet déborde");
-    if (cote == 0)
-        throw erreur_conversion("objet dégénéré : tous les points sont confondus");
+    verifier_boite(nuage.bas(), nuage.haut(), 4);
 }
 
 std::vector<point> placer(std::vector<point> points, const options_placement &options) {

@@ -29,5 +29,6 @@ point vers_visionneuse(const point &p, axe_haut haut);
 // squared, times `produits`, must stay finite, as the sums of such products that areas and
 // squared distances are.
 void verifier_etendue(const std::vector<point> &points, double produits = 4);
+void verifier_etendue(const nuage_lu &nuage);
 
 std::vector<point> placer(std::vector<point> points, const options_placement &options);
