@@ -124,7 +124,7 @@ web-serve: web
 	python3 -m http.server --bind 127.0.0.1 --directory $(WEB) $(WEB_PORT)
 
 web-test:
-	$(DEPS) visionneuse tests web navigateur
+	$(DEPS) visionneuse tests outils web navigateur
 	$(CONFIGURE) -DOBJET3D_TESTS=ON
-	cmake --build $(BUILD) -j $(JOBS) --target modele_web
+	cmake --build $(BUILD) -j $(JOBS) --target modele_web test_conversion_web
 	bash scripts/ctest.sh $(BUILD) --output-on-failure -L web

@@ -13,9 +13,11 @@ execute_process(
   COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/sources-debian.sh ${sources_debian}
     liblzf-dev libmeshoptimizer-dev libdraco-dev
   RESULT_VARIABLE r)
+# Offline the first time, the viewer is built alone, and the page converts nothing.
 if(NOT r EQUAL 0)
-  message(FATAL_ERROR "the converter's libraries have no source for the web build "
-    "(bash scripts/install-deps.sh web installs what it needs)")
+  message(WARNING "the converter's libraries have no source here (Debian's archive unreachable, "
+    "or bash scripts/install-deps.sh web not run): the page is built without its converter")
+  return()
 endif()
 file(GLOB lzf_source LIST_DIRECTORIES true ${sources_debian}/liblzf-*)
 file(GLOB meshopt_source LIST_DIRECTORIES true ${sources_debian}/meshoptimizer-*)
