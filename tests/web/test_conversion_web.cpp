@@ -160,6 +160,24 @@ gltfpack(std::string source, std::vector<std::string> options) {
     };
 }
 
+// A compressed PCD of 90 million points, all zero, in 12 MB: LZF's longest back references
+// (3 bytes for 264) after one literal zero. Its reading needs 1 GB for the decompressed fields,
+// then 2 GB for the points: more than the page's module may take.
+std::string pcd_demesure() {
+    const std::uint64_t points = 90000000, clair = 12 * points;
+    std::string lzf = {'\0', '\0'};
+    std::uint64_t fait = 1;
+    for (; fait + 264 <= clair; fait += 264)
+        lzf += std::string{char(0xe0), char(0xff), '\0'};
+    for (; fait < clair; fait += 1)
+        lzf += std::string{'\0', '\0'};
+    std::string t =
+        entete_pcd("x y z", "4 4 4", "F F F", "1 1 1", int(points), 1, "binary_compressed");
+    ajouter(t, std::uint32_t(lzf.size()));
+    ajouter(t, std::uint32_t(clair));
+    return t + lzf;
+}
+
 const std::vector<cas_web> &cas() {
     static const std::vector<cas_web> tous = {
         // Meshes of every reader, real files.
@@ -232,6 +250,7 @@ struct reponse {
 
 std::map<std::string, reponse> linux_, web;
 std::map<std::string, std::string> absents; // rows whose files are not installed, and why
+std::string memoire, apres_memoire;         // the worker's answers past its memory, and after it
 
 std::string lire_si(const std::string &chemin) {
     return fs::exists(chemin) ? lire_texte(chemin) : "";
@@ -276,6 +295,13 @@ class conversions : public ::testing::Environment {
                 lot += "\"" + dossier + "/" + noms[i] + "\"" + (i ? "," : "");
             lot += "],\"sortie\":\"" + racine + "/web/" + c.nom + "\"}";
         }
+        // The module's memory exhausted: the worker says so, then converts the next file.
+        fs::create_directories(racine + "/memoire");
+        ecrire_texte(racine + "/memoire/scan.pcd", pcd_demesure());
+        lot += ",{\"fichiers\":[\"" + racine + "/memoire/scan.pcd\"],\"sortie\":\"" + racine +
+               "/web/memoire\"}";
+        lot += ",{\"fichiers\":[\"" + racine + "/obj/bunny.obj\"],\"sortie\":\"" + racine +
+               "/web/apres_memoire\"}";
         lot += "]";
         ecrire_texte(racine + "/lot.json", lot);
         fin_programme f = lancer(
@@ -296,6 +322,8 @@ class conversions : public ::testing::Environment {
                 w.progression.push_back(p);
             web[nom] = w;
         }
+        memoire = lire_si(racine + "/web/memoire/refus.txt");
+        apres_memoire = lire_si(racine + "/web/apres_memoire/voiture1.txt");
     }
 };
 
@@ -342,6 +370,15 @@ TEST(ConversionWebProgression, LaPageSuitUnGrosFichier) {
     if (!web.count("ply_binaire_million"))
         GTEST_SKIP();
     EXPECT_GE(web["ply_binaire_million"].progression.size(), 2u);
+}
+
+// Past its memory's maximum the module refuses the file as the contract words it (the readers
+// alone would call it unreadable), and the same worker goes on with the next file.
+TEST(ConversionWebMemoire, DitMemoireInsuffisanteEtContinue) {
+    EXPECT_EQ(memoire, "scan.pcd : mémoire insuffisante\n");
+    if (web.count("obj") && !web["obj"].refus) {
+        EXPECT_TRUE(apres_memoire == web["obj"].voitures[0]);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ConversionWeb, ::testing::ValuesIn(cas()),
