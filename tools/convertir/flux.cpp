@@ -1,5 +1,6 @@
 #include "flux.h"
 
+#include "decimal.h"
 #include "erreur.h"
 
 #include <algorithm>
@@ -198,7 +199,9 @@ std::vector<std::string_view> couper_aux_lignes(std::string_view texte, unsigned
     std::vector<std::string_view> parts;
     std::size_t debut = 0;
     for (unsigned k = 1; k <= n && debut < texte.size(); ++k) {
-        std::size_t fin = k == n ? texte.size() : std::max(debut, texte.size() * k / n);
+        std::size_t fin = k == n
+                              ? texte.size()
+                              : std::max(debut, std::size_t(std::uint64_t(texte.size()) * k / n));
         if (fin < texte.size()) {
             std::size_t nl = texte.find('\n', fin);
             fin = nl == std::string_view::npos ? texte.size() : nl + 1;
@@ -239,7 +242,7 @@ bool en_reel(std::string_view mot, double &v) {
         mot.remove_prefix(1);
     if (mot.empty())
         return false;
-    auto [fin, erreur] = std::from_chars(mot.data(), mot.data() + mot.size(), v);
+    auto [fin, erreur] = lire_decimal(mot.data(), mot.data() + mot.size(), v);
     if (erreur == std::errc::result_out_of_range) {
         // Beyond a double, or below its smallest: strtod gives the infinity (refused later as a
         // non-finite coordinate) or the nearest tiny value.
