@@ -55,8 +55,9 @@ class nuage_lu {
         points.push_back(en_flottants(x, y, z, boite));
     }
 
-    // n places more, from the one returned on, for threads to fill apart with poser (each its
-    // own places and its own etendue, added afterwards with ajouter_etendue). The origin must
+    // n places more, from the one returned on, holding no value yet, for threads to fill apart
+    // with poser (each its own places and its own etendue, added afterwards with
+    // ajouter_etendue); what is not filled is given back with retirer_depuis. The origin must
     // be set first.
     std::size_t agrandir(std::size_t n) {
         std::size_t debut = points.size();
