@@ -398,7 +398,7 @@ template <class P> void boite_du_gros(const std::vector<P> &points, point &bas, 
     double *b[3] = {&bas.x, &bas.y, &bas.z}, *h[3] = {&haut.x, &haut.y, &haut.z};
     for (int a = 0; a < 3; ++a) {
         for (std::size_t i = 0; i < m; ++i) {
-            const point p = en_double(points[i * points.size() / m]);
+            const point p = en_double(points[std::size_t(std::uint64_t(i) * points.size() / m)]);
             v[i] = a == 0 ? p.x : a == 1 ? p.y : p.z;
         }
         // The two ranks alone, not the whole order: the same values as a sort's.
@@ -704,7 +704,8 @@ std::vector<point> reduire(const std::vector<P> &points, point bas, point haut, 
     const std::size_t taille_extrait = 65536;
     std::vector<point> extrait(taille_extrait);
     for (std::size_t i = 0; i < taille_extrait; ++i)
-        extrait[i] = en_double(points[i * points.size() / taille_extrait]);
+        extrait[i] =
+            en_double(points[std::size_t(std::uint64_t(i) * points.size() / taille_extrait)]);
     double petit = diagonale * 1e-6, grand = diagonale;
     std::vector<std::uint64_t> ensemble;
     for (int k = 0; k < 14; ++k) {
