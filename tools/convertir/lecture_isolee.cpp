@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,6 +82,15 @@ struct entete {
     std::uint64_t points, sans_mesure, message;
     point origine; // where the points' zero lies in the source
 };
+
+// The whole 2 MB pages within a cloud's room, to be given as large pages: one fault for each
+// rather than 512 (a hint, which the system may not follow).
+void en_grandes_pages(void *debut, std::size_t octets) {
+    const std::uintptr_t page = std::uintptr_t(2) << 20, d = std::uintptr_t(debut);
+    const std::uintptr_t a = (d + page - 1) & ~(page - 1), b = (d + octets) & ~(page - 1);
+    if (octets >= page && b > a)
+        madvise(reinterpret_cast<void *>(a), b - a, MADV_HUGEPAGE);
+}
 
 volatile std::sig_atomic_t memoire_epuisee = 0;
 
@@ -161,6 +171,7 @@ using travail_sur_objet = std::function<std::vector<point>(objet_lu &)>;
     r.rlim_max = r.rlim_cur + 5;
     setrlimit(RLIMIT_CPU, &r);
     std::set_new_handler(plus_de_memoire);
+    nuage_lu::grandes_pages = en_grandes_pages;
 
     entete e{};
     std::string message;
