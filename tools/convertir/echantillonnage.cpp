@@ -204,7 +204,14 @@ class voxels_tasses {
             n *= 2;
             --decalage;
         }
-        std::vector<entree> anciennes(n, entree{vide, {0, 0}});
+        // In large pages where the reading's process asks for them, as for the cloud: the
+        // table's megabytes are probed at random, and a 2 MB page is one entry of the
+        // processor's page table cache where 512 small ones would overflow it.
+        std::vector<entree> anciennes;
+        anciennes.reserve(n);
+        if (nuage_lu::grandes_pages != nullptr)
+            nuage_lu::grandes_pages(anciennes.data(), n * sizeof(entree));
+        anciennes.assign(n, entree{vide, {0, 0}});
         anciennes.swap(cases);
         for (const entree &e : anciennes)
             if (e.cle != vide)
