@@ -99,6 +99,7 @@ TEST(reduction, la_grille_donne_les_representants_de_sa_definition) {
         {"copies seen by three threads", [] { return copies(300000); }, 0.5, "3"},
         {"three threads' shares that end within a run of points", [] { return copies(300007); },
          0.5, "3"},
+        {"a few voxels among many points", [] { return copies(300000); }, 5.0, "2"},
     };
     for (const cas_grille &c : cas) {
         SCOPED_TRACE(c.nom);

@@ -204,7 +204,14 @@ class voxels_tasses {
             n *= 2;
             --decalage;
         }
-        std::vector<entree> anciennes(n, entree{vide, {0, 0}});
+        // In large pages where the reading's process asks for them, as for the cloud: the
+        // table's megabytes are probed at random, and a 2 MB page is one entry of the
+        // processor's page table cache where 512 small ones would overflow it.
+        std::vector<entree> anciennes;
+        anciennes.reserve(n);
+        if (nuage_lu::grandes_pages != nullptr)
+            nuage_lu::grandes_pages(anciennes.data(), n * sizeof(entree));
+        anciennes.assign(n, entree{vide, {0, 0}});
         anciennes.swap(cases);
         for (const entree &e : anciennes)
             if (e.cle != vide)
@@ -270,6 +277,23 @@ Table remplir_en_parallele(const std::vector<P> &points, point bas, double cote,
     return std::move(tables[0]);
 }
 
+// Distinct indices below n put in increasing order. Many of them are marked in a field of n
+// bits and read back in order, one pass over n / 64 words, where a sort would cost each of them
+// tens of comparisons: for a grid of ten million points, a twentieth of its time.
+void ranger(std::vector<std::size_t> &indices, std::size_t n) {
+    if (indices.size() < n / 1024) {
+        std::sort(indices.begin(), indices.end());
+        return;
+    }
+    std::vector<std::uint64_t> marques(n / 64 + 1, 0);
+    for (std::size_t i : indices)
+        marques[i / 64] |= std::uint64_t(1) << (i % 64);
+    indices.clear();
+    for (std::size_t k = 0; k < marques.size(); ++k)
+        for (std::uint64_t m = marques[k]; m != 0; m &= m - 1)
+            indices.push_back(k * 64 + std::size_t(__builtin_ctzll(m)));
+}
+
 template <class P>
 std::vector<std::size_t> grille(const std::vector<P> &points, point bas, point haut, double cote,
                                 const suivi &avance) {
@@ -314,7 +338,7 @@ std::vector<std::size_t> grille(const std::vector<P> &points, point bas, point h
         for (const auto &entree : t)
             indices.push_back(entree.second.i);
     }
-    std::sort(indices.begin(), indices.end());
+    ranger(indices, points.size());
     signaler(avance, 1);
     return indices;
 }

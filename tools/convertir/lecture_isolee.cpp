@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,6 +83,15 @@ struct entete {
     point origine; // where the points' zero lies in the source
 };
 
+// The whole 2 MB pages within a cloud's room, to be given as large pages: one fault for each
+// rather than 512 (a hint, which the system may not follow).
+void en_grandes_pages(void *debut, std::size_t octets) {
+    const std::uintptr_t page = std::uintptr_t(2) << 20, d = std::uintptr_t(debut);
+    const std::uintptr_t a = (d + page - 1) & ~(page - 1), b = (d + octets) & ~(page - 1);
+    if (octets >= page && b > a)
+        madvise(reinterpret_cast<void *>(a), b - a, MADV_HUGEPAGE);
+}
+
 volatile std::sig_atomic_t memoire_epuisee = 0;
 
 void plus_de_memoire() {
@@ -145,6 +155,7 @@ std::uint64_t memoire_disponible() {
     r.rlim_max = r.rlim_cur + 5;
     setrlimit(RLIMIT_CPU, &r);
     std::set_new_handler(plus_de_memoire);
+    nuage_lu::grandes_pages = en_grandes_pages;
 
     entete e{};
     std::string message;

@@ -45,7 +45,15 @@ class nuage_lu {
             o = p;
         fixee = true;
     }
-    void reserve(std::size_t n) { points.reserve(n); }
+    // Room for n points made at once. The system may be asked to give it in large pages (the
+    // reading's child process on Linux sets how, with madvise): the faults of a cloud's hundreds
+    // of megabytes, one a 4 kB page, cost as much as decoding it.
+    void reserve(std::size_t n) {
+        points.reserve(n);
+        if (grandes_pages != nullptr && n > 0)
+            grandes_pages(points.data(), n * sizeof(point_f));
+    }
+    static inline void (*grandes_pages)(void *debut, std::size_t octets) = nullptr;
 
     // A finite point of the source. One farther from the origin than a float reaches (beyond
     // 3.4e38) is kept at the float's largest, and the cloud marked: its extent overflows, which
@@ -55,8 +63,9 @@ class nuage_lu {
         points.push_back(en_flottants(x, y, z, boite));
     }
 
-    // n places more, from the one returned on, for threads to fill apart with poser (each its
-    // own places and its own etendue, added afterwards with ajouter_etendue). The origin must
+    // n places more, from the one returned on, holding no value yet, for threads to fill apart
+    // with poser (each its own places and its own etendue, added afterwards with
+    // ajouter_etendue); what is not filled is given back with retirer_depuis. The origin must
     // be set first.
     std::size_t agrandir(std::size_t n) {
         std::size_t debut = points.size();
