@@ -252,11 +252,14 @@ BENCHMARK_CAPTURE(isolation, xyz_texte_2_coeurs, std::string("xyz"))
 
 // The isolation's cost as a user pays it: the command against convertir_en_processus, the same
 // work with the reading in its own process, each a new process on the two processors, in pairs
-// whose order alternates. The counters as for isolation, from the pairs' wall times.
+// whose order alternates. The counters as for isolation, from the pairs' wall times, and
+// cout_cpu_pct the median of what the child adds to the processor time (user and system, of
+// all the command's processes): where other programs share the two processors, the wall time
+// of the command's one more process waits behind them, and its figure swings with their load.
 void isolation_commande(benchmark::State &etat, const std::string &format) {
     std::size_t n = std::size_t(etat.range(0));
     std::string entree = fichier(n, format);
-    std::vector<double> isole, direct, couts;
+    std::vector<double> isole, direct, couts, couts_processeur;
     bool enfant_d_abord = false;
     for (auto _ : etat) {
         ressources d, i;
@@ -274,9 +277,11 @@ void isolation_commande(benchmark::State &etat, const std::string &format) {
         isole.push_back(i.secondes);
         direct.push_back(d.secondes);
         couts.push_back(100 * (i.secondes - d.secondes) / d.secondes);
+        couts_processeur.push_back(100 * (i.processeur_s - d.processeur_s) / d.processeur_s);
         enfant_d_abord = !enfant_d_abord;
     }
     etat.counters["in_process_ms"] = 1000 * quantile(direct, 0.5);
+    etat.counters["cout_cpu_pct"] = quantile(couts_processeur, 0.5);
     etat.counters["isolated_ms"] = 1000 * quantile(isole, 0.5);
     etat.counters["cout_pct"] = quantile(couts, 0.5);
     etat.counters["cout_q1_pct"] = quantile(couts, 0.25);
