@@ -10,11 +10,13 @@
 # The runs go round the programs in turn, starting each round with the next one, and the median
 # is printed with the peak memory (of the command and all its processes) of the largest run.
 #
-#   bash bench/pairs.sh [--convertir PROGRAMME] [--cache] [BUILD]
+#   bash bench/pairs.sh [--convertir PROGRAMME]... [--cache] [BUILD]
 #
 # BUILD: the build folder (build by default), whose bench/convertir_formats makes the files.
 # --convertir PROGRAMME (or OBJET3D_CONVERTIR): the converter to time, BUILD/tools/convertir_objet
-# by default: another build's converter can be timed on the same files.
+# by default: another build's converter can be timed on the same files. Given again, each one
+# is timed in the same rounds, in columns ours, ours2, ours3...: an old and a new converter
+# measured under the same load.
 # Every figure of the others is kept in BUILD/bench/pairs.cache (OBJET3D_PAIRS_CACHE elsewhere),
 # keyed by the file's content, the program and its package's version. --cache takes the others'
 # figures from there when it has them (marked "*"), so that only the converter's rows are run
@@ -27,14 +29,14 @@ set -euo pipefail
 export LC_ALL=C
 racine=$(cd "$(dirname "$0")/.." && pwd)
 
-convertir=${OBJET3D_CONVERTIR:-}
+convertisseurs=()
 reprendre=0
 build=
 while [ $# -gt 0 ]; do
     case $1 in
     --convertir)
         [ $# -ge 2 ] || { echo "pairs.sh : --convertir attend un programme" >&2; exit 2; }
-        convertir=$2
+        convertisseurs+=("$2")
         shift 2
         ;;
     --cache) reprendre=1; shift ;;
@@ -52,10 +54,12 @@ while [ $# -gt 0 ]; do
 done
 build=${build:-build}
 case $build in /*) ;; *) build="$racine/$build" ;; esac
-convertir=${convertir:-$build/tools/convertir_objet}
-case $convertir in /*) ;; *) convertir="$PWD/$convertir" ;; esac
+[ ${#convertisseurs[@]} -gt 0 ] || convertisseurs=("${OBJET3D_CONVERTIR:-$build/tools/convertir_objet}")
+for ((k = 0; k < ${#convertisseurs[@]}; ++k)); do
+    case ${convertisseurs[k]} in /*) ;; *) convertisseurs[k]="$PWD/${convertisseurs[k]}" ;; esac
+done
 formats_prog="$build/bench/convertir_formats"
-for programme in "$convertir" "$formats_prog"; do
+for programme in "${convertisseurs[@]}" "$formats_prog"; do
     if [ ! -x "$programme" ] || [ -d "$programme" ]; then
         echo "pairs.sh : $programme manque (make bench-outils le construit)" >&2
         exit 1
@@ -110,7 +114,10 @@ version() {
 commande() {
     local programme=$1 entree=$2 format=$3
     case $programme in
-    ours) printf '%q %q %q' "$convertir" "$entree" "$scratch/voiture1.txt" ;;
+    ours*)
+        local k=${programme#ours}
+        printf '%q %q %q' "${convertisseurs[${k:-1} - 1]}" "$entree" "$scratch/voiture1.txt"
+        ;;
     open3d)
         [ $a_open3d = 1 ] || return 0
         printf '%q -c %q %q %q %q >%q' "$python" 'import sys, open3d as o3d
@@ -147,7 +154,7 @@ print(len(p.points))' \
 verifier() {
     local programme=$1 n=$2 journal="$scratch/journal"
     case $programme in
-    ours) [ "$(wc -l 2>/dev/null <"$scratch/voiture1.txt")" = 1065 ] ;;
+    ours*) [ "$(wc -l 2>/dev/null <"$scratch/voiture1.txt")" = 1065 ] ;;
     open3d) [ "$(tail -n 1 "$journal")" = "$n" ] && [ -s "$scratch/open3d.ply" ] ;;
     pcl) grep -q "^> Loading .*: $n points\]" "$journal" && [ -s "$scratch/pcl.pcd" ] ;;
     cloudcompare)
@@ -159,13 +166,13 @@ verifier() {
 
 # One run, checked: "seconds peak_kB", or "refus" (the reason in the scratch folder's "raison").
 mesurer() {
-    local programme=$1 ligne=$2 n=$3 t0 t1
+    local programme=$1 ligne=$2 n=$3 t0 t1 statut=0
     rm -f "$scratch/journal" "$scratch/voiture1.txt" "$scratch"/open3d.ply "$scratch"/pcl*.pcd \
         "$scratch"/cc/entree_*
     t0=$EPOCHREALTIME
-    if timeout "$delai" /usr/bin/time -f '%M' -o "$scratch/temps" \
-        taskset -c "$coeurs" bash -c "$ligne" >/dev/null 2>"$scratch/erreurs" &&
-        verifier "$programme" "$n"; then
+    timeout "$delai" /usr/bin/time -f '%M' -o "$scratch/temps" \
+        taskset -c "$coeurs" bash -c "$ligne" >/dev/null 2>"$scratch/erreurs" || statut=$?
+    if [ $statut = 0 ] && verifier "$programme" "$n"; then
         t1=$EPOCHREALTIME
         echo "$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }') $(tail -n 1 "$scratch/temps")"
     else
@@ -175,6 +182,13 @@ mesurer() {
             cut -c1-160 >"$scratch/raison" || true
         [ -s "$scratch/raison" ] ||
             tail -n 1 "$scratch/erreurs" 2>/dev/null | cut -c1-160 >"$scratch/raison" || true
+        if [ ! -s "$scratch/raison" ]; then
+            case $statut in
+            0) echo "il n'a pas lu tout le fichier, sans rien dire" ;;
+            124) echo "arrêté après $delai s" ;;
+            *) echo "statut $statut, sans rien dire" ;;
+            esac >"$scratch/raison"
+        fi
         echo refus
     fi
 }
@@ -192,13 +206,19 @@ ecrire_cache() {
         "$(date -u '+%Y-%m-%d %H:%M')" "${5:-}" >>"$cache"
 }
 
-programmes=(ours open3d pcl cloudcompare)
+programmes=(ours)
+for ((k = 2; k <= ${#convertisseurs[@]}; ++k)); do programmes+=("ours$k"); done
+programmes+=(open3d pcl cloudcompare)
 declare -A versions=()
 for p in open3d pcl cloudcompare; do versions[$p]=$(version "$p"); done
 printf '# %s, %s, %s processeurs, charge %s ; sur les processeurs %s, médiane de %s\n' \
     "$(date -u '+%Y-%m-%d %H:%M UTC')" "$(uname -sm)" "$(nproc --all)" \
     "$(cut -d' ' -f1 /proc/loadavg)" "$coeurs" "$essais"
-printf '# convertisseur : %s ; %s %s %s\n' "$convertir" "${versions[open3d]}" "${versions[pcl]}" \
+printf '# %s : %s\n' "${programmes[0]}" "${convertisseurs[0]}"
+for ((k = 2; k <= ${#convertisseurs[@]}; ++k)); do
+    printf '# %s : %s\n' "ours$k" "${convertisseurs[k - 1]}"
+done
+printf '# %s %s %s\n' "${versions[open3d]}" "${versions[pcl]}" \
     "${versions[cloudcompare]}"
 [ $reprendre = 0 ] || printf '# * : mesure reprise de %s\n' "$cache"
 printf '%-14s %9s' format points
@@ -220,7 +240,7 @@ for n in "${liste_tailles[@]}"; do
         declare -A temps=() memoire=() lignes=() repris=()
         for p in "${programmes[@]}"; do
             lignes[$p]=$(commande "$p" "$entree" "$format")
-            if [ $reprendre = 1 ] && [ "$p" != ours ] && [ -n "${lignes[$p]}" ]; then
+            if [ $reprendre = 1 ] && [ "${p#ours}" = "$p" ] && [ -n "${lignes[$p]}" ]; then
                 trouve=$(lire_cache "$empreinte" "${versions[$p]}")
                 if [ -n "$trouve" ]; then
                     IFS=$'\t' read -r temps[$p] memoire[$p] raison <<<"$trouve"
@@ -236,7 +256,7 @@ for n in "${liste_tailles[@]}"; do
                 p=${programmes[$(((essai + k) % ${#programmes[@]}))]}
                 [ -n "${lignes[$p]}" ] || continue
                 read -r s kb <<<"$(mesurer "$p" "${lignes[$p]}" "$n")"
-                if [ "$s" = refus ] && [ "$p" = ours ]; then
+                if [ "$s" = refus ] && [ "${p#ours}" != "$p" ]; then
                     # The converter's own failure is no refusal: the run says so and fails.
                     lignes[$p]=""
                     temps[$p]=échec
@@ -249,7 +269,7 @@ for n in "${liste_tailles[@]}"; do
                     temps[$p]=refus
                     raison=$(cat "$scratch/raison")
                     raisons+=("refus : $p, $format de $n points : $raison")
-                    [ "$p" = ours ] || ecrire_cache "$empreinte" "${versions[$p]}" refus - "$raison"
+                    ecrire_cache "$empreinte" "${versions[$p]}" refus - "$raison"
                     continue
                 fi
                 temps[$p]+="$s "
@@ -271,7 +291,7 @@ for n in "${liste_tailles[@]}"; do
                     awk '{ v[NR] = $1 } END { printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
                 mo=$((memoire[$p] / 1024))
                 printf ' %12ss %7d' "$med" "$mo"
-                [ "$p" = ours ] || ecrire_cache "$empreinte" "${versions[$p]}" "$med" "$mo"
+                [ "${p#ours}" != "$p" ] || ecrire_cache "$empreinte" "${versions[$p]}" "$med" "$mo"
             fi
         done
         printf ' %7s\n' "$(cut -d' ' -f1 /proc/loadavg)"
