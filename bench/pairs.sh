@@ -6,7 +6,8 @@
 # its start-up, and each run is checked: the converter must write its 1065 points, the others
 # must say they read every point of the file (Open3D's count, PCL's and CloudCompare's logs).
 # A program that has no command for a format gets a dash; one that runs but refuses the file is
-# marked "refus" after its first try, and its reason printed under the table, rather than timed.
+# marked "refus" after its first try, and its reason printed under the table, rather than timed;
+# one stopped by the time limit "délai".
 # The runs go round the programs in turn, starting each round with the next one, and the median
 # is printed with the peak memory (of the command and all its processes) of the largest run.
 #
@@ -164,7 +165,8 @@ verifier() {
     esac
 }
 
-# One run, checked: "seconds peak_kB", or "refus" (the reason in the scratch folder's "raison").
+# One run, checked: "seconds peak_kB", "délai" when it was stopped, or "refus" (the reason in the
+# scratch folder's "raison").
 mesurer() {
     local programme=$1 ligne=$2 n=$3 t0 t1 statut=0
     rm -f "$scratch/journal" "$scratch/voiture1.txt" "$scratch"/open3d.ply "$scratch"/pcl*.pcd \
@@ -189,13 +191,12 @@ mesurer() {
             *) echo "statut $statut, sans rien dire" ;;
             esac >"$scratch/raison"
         fi
-        echo refus
+        if [ $statut = 124 ]; then echo délai; else echo refus; fi
     fi
 }
 
 # The cache: one line a measure, tab-separated: file's fingerprint, program and version, then
 # the median in seconds (or "refus"), the peak in MB, the runs, the processors and the date.
-cle() { printf '%s\t%s' "$1" "$2"; }
 lire_cache() {
     [ -f "$cache" ] || return 0
     awk -F'\t' -v e="$1" -v p="$2" '$1 == e && $2 == p { l = $3 "\t" $4 "\t" $8 } END { if (l != "") print l }' "$cache"
@@ -245,18 +246,17 @@ for n in "${liste_tailles[@]}"; do
                 if [ -n "$trouve" ]; then
                     IFS=$'\t' read -r temps[$p] memoire[$p] raison <<<"$trouve"
                     repris[$p]='*'
-                    [ "${temps[$p]}" != refus ] || raisons+=("refus : $p, $format de $n points : $raison")
+                    case ${temps[$p]} in refus | délai) raisons+=("${temps[$p]} : $p, $format de $n points : $raison") ;; esac
                     lignes[$p]=""
                 fi
             fi
         done
-        secondes=()
         for ((essai = 0; essai < essais; ++essai)); do
             for ((k = 0; k < ${#programmes[@]}; ++k)); do
                 p=${programmes[$(((essai + k) % ${#programmes[@]}))]}
                 [ -n "${lignes[$p]}" ] || continue
                 read -r s kb <<<"$(mesurer "$p" "${lignes[$p]}" "$n")"
-                if [ "$s" = refus ] && [ "${p#ours}" != "$p" ]; then
+                if { [ "$s" = refus ] || [ "$s" = délai ]; } && [ "${p#ours}" != "$p" ]; then
                     # The converter's own failure is no refusal: the run says so and fails.
                     lignes[$p]=""
                     temps[$p]=échec
@@ -264,12 +264,12 @@ for n in "${liste_tailles[@]}"; do
                     statut=1
                     continue
                 fi
-                if [ "$s" = refus ]; then
+                if [ "$s" = refus ] || [ "$s" = délai ]; then
                     lignes[$p]=""
-                    temps[$p]=refus
+                    temps[$p]=$s
                     raison=$(cat "$scratch/raison")
-                    raisons+=("refus : $p, $format de $n points : $raison")
-                    ecrire_cache "$empreinte" "${versions[$p]}" refus - "$raison"
+                    raisons+=("$s : $p, $format de $n points : $raison")
+                    ecrire_cache "$empreinte" "${versions[$p]}" "$s" - "$raison"
                     continue
                 fi
                 temps[$p]+="$s "
@@ -278,12 +278,15 @@ for n in "${liste_tailles[@]}"; do
         done
         printf '%-14s %9s' "$format" "$n"
         for p in "${programmes[@]}"; do
+            # printf pads bytes: an accent takes one more.
             if [ "${temps[$p]:-}" = échec ]; then
-                printf ' %13s %7s' échec -
+                printf ' %14s %7s' échec -
+            elif [ "${temps[$p]:-}" = délai ]; then
+                printf ' %14s %7s' "délai${repris[$p]:-}" -
             elif [ "${temps[$p]:-}" = refus ]; then
                 printf ' %13s %7s' "refus${repris[$p]:-}" -
             elif [ -z "${temps[$p]:-}" ]; then
-                printf ' %13s %7s' – –
+                printf ' %13s %7s' - -
             elif [ -n "${repris[$p]:-}" ]; then
                 printf ' %13s %7s' "${temps[$p]}s*" "${memoire[$p]}"
             else
