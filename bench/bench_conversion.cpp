@@ -1,7 +1,7 @@
 // The point-cloud converter on generated scans of 1 and 10 million points: the whole command
 // held to two processors, as a user runs it, then its reading and its reduction alone.
 // The command's runs print the wall time, the points per second, the processor time and the
-// peak memory.
+// peak memory; the isolation's rows what reading in a child process adds, in per cent.
 #include "bilan.h"
 #include "echantillonnage.h"
 #include "ecriture_voiture.h"
@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -81,6 +83,7 @@ std::string fichier(std::size_t n, const std::string &format) {
 
 struct ressources {
     double memoire_mo, processeur_s; // peak resident memory, user + system time
+    double secondes;                 // wall time
 };
 
 // The two processors the command is held to: OBJET3D_BENCH_COEURS="a,b", 0 and 1 by default.
@@ -96,29 +99,33 @@ cpu_set_t deux_coeurs() {
     return deux;
 }
 
-// One run of the command on two processors; a negative memory when it failed.
-ressources commande(const std::string &entree) {
+// One run of a converter (the command by default) on two processors; a negative memory when it
+// failed.
+ressources commande(const std::string &entree, const char *programme = OUTIL_CONVERTIR) {
     std::string sortie = dossier() + "/voiture1.txt";
     cpu_set_t deux = deux_coeurs();
+    auto t0 = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
         sched_setaffinity(0, sizeof deux, &deux);
-        execl(OUTIL_CONVERTIR, OUTIL_CONVERTIR, entree.c_str(), sortie.c_str(), (char *)nullptr);
+        execl(programme, programme, entree.c_str(), sortie.c_str(), (char *)nullptr);
         _exit(127);
     }
     int etat = 0;
     rusage usage{};
     wait4(pid, &etat, 0, &usage);
+    double mur = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (!WIFEXITED(etat) || WEXITSTATUS(etat) != 0)
-        return {-1, 0};
+        return {-1, 0, 0};
     auto secondes = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return {double(usage.ru_maxrss) / 1024, secondes(usage.ru_utime) + secondes(usage.ru_stime)};
+    return {double(usage.ru_maxrss) / 1024, secondes(usage.ru_utime) + secondes(usage.ru_stime),
+            mur};
 }
 
 void conversion(benchmark::State &etat, const std::string &format) {
     std::size_t n = std::size_t(etat.range(0));
     std::string entree = fichier(n, format);
-    ressources r{0, 0};
+    ressources r{0, 0, 0};
     double processeur = 0;
     for (auto _ : etat) {
         r = commande(entree);
@@ -152,10 +159,19 @@ void reduction(benchmark::State &etat) {
         benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The value at rank q (0 to 1) of the sorted figures, the nearest one.
+double quantile(std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    return v[std::size_t(q * double(v.size() - 1) + 0.5)];
+}
+
 // The cost of reading in a child process: the converter's work on a scan (reading, thinning,
 // placing, the text) done in this process, then with the reading and the thinning in the
-// isolated child as the command does it, both held to the two processors. cout_pct is what the
-// child adds, in per cent of the whole work done in this process.
+// isolated child as the command does it, both held to the two processors. Each iteration is a
+// pair of runs, the child first every other time: the second run of a pair finds the file and
+// the allocator warm, which alone made a ratio of sums swing by several per cent. cout_pct is
+// the median over the pairs of what the child adds, in per cent of the work done in this
+// process, and cout_q1_pct, cout_q3_pct its quartiles: the spread of one pair's figure.
 void isolation(benchmark::State &etat, const std::string &format) {
     std::size_t n = std::size_t(etat.range(0));
     std::string entree = fichier(n, format);
@@ -180,25 +196,30 @@ void isolation(benchmark::State &etat, const std::string &format) {
             texte(lire_objet_isole(e, limites_pour(e), false, reduire).points).size());
         return std::chrono::duration<double>(horloge::now() - t0).count();
     };
-    // Paired runs, in both orders by turns: the second run of a pair finds the file and the
-    // allocator warm, which alone made the figure swing by several per cent.
     double direct = 0, isole = 0;
+    std::vector<double> couts;
     bool enfant_d_abord = false;
     for (auto _ : etat) {
+        double d, i;
         if (enfant_d_abord) {
-            isole += dans_l_enfant();
-            direct += en_processus();
+            i = dans_l_enfant();
+            d = en_processus();
         } else {
-            direct += en_processus();
-            isole += dans_l_enfant();
+            d = en_processus();
+            i = dans_l_enfant();
         }
+        direct += d;
+        isole += i;
+        couts.push_back(100 * (i - d) / d);
         enfant_d_abord = !enfant_d_abord;
     }
     sched_setaffinity(0, sizeof avant, &avant);
     double iterations = double(etat.iterations());
     etat.counters["in_process_ms"] = 1000 * direct / iterations;
     etat.counters["isolated_ms"] = 1000 * isole / iterations;
-    etat.counters["cout_pct"] = 100 * (isole - direct) / direct;
+    etat.counters["cout_pct"] = quantile(couts, 0.5);
+    etat.counters["cout_q1_pct"] = quantile(couts, 0.25);
+    etat.counters["cout_q3_pct"] = quantile(couts, 0.75);
 }
 
 void tailles(benchmark::internal::Benchmark *b) {
@@ -208,16 +229,77 @@ void tailles(benchmark::internal::Benchmark *b) {
 BENCHMARK_CAPTURE(conversion, ply_binaire_2_coeurs, std::string("ply"))->Apply(tailles);
 BENCHMARK_CAPTURE(conversion, xyz_texte_2_coeurs, std::string("xyz"))->Apply(tailles);
 BENCHMARK(lecture)->Apply(tailles);
+
+// Within this process the in-process side is favoured below 10 M points: once a vector under
+// 32 MB is freed, glibc raises its mmap threshold past it and serves the next ones from a heap
+// whose pages are already touched, which a new command never finds (at 1 M points the child
+// then seemed to cost 27 %, and -4 % with the threshold fixed). The commands' own pairs below
+// measure the smaller sizes.
 BENCHMARK_CAPTURE(isolation, ply_binaire_2_coeurs, std::string("ply"))
     ->Arg(10000000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(6);
+    ->Iterations(12);
 BENCHMARK_CAPTURE(isolation, xyz_texte_2_coeurs, std::string("xyz"))
     ->Arg(10000000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(6);
+    ->Iterations(12);
+
+// The isolation's cost as a user pays it: the command against convertir_en_processus, the same
+// work with the reading in its own process, each a new process on the two processors, in pairs
+// whose order alternates. The counters as for isolation, from the pairs' wall times, and
+// cout_cpu_pct the median of what the child adds to the processor time (user and system, of
+// all the command's processes): where other programs share the two processors, the wall time
+// of the command's one more process waits behind them, and its figure swings with their load.
+void isolation_commande(benchmark::State &etat, const std::string &format) {
+    std::size_t n = std::size_t(etat.range(0));
+    std::string entree = fichier(n, format);
+    std::vector<double> isole, direct, couts, couts_processeur;
+    bool enfant_d_abord = false;
+    for (auto _ : etat) {
+        ressources d, i;
+        if (enfant_d_abord) {
+            i = commande(entree);
+            d = commande(entree, OUTIL_EN_PROCESSUS);
+        } else {
+            d = commande(entree, OUTIL_EN_PROCESSUS);
+            i = commande(entree);
+        }
+        if (d.memoire_mo < 0 || i.memoire_mo < 0) {
+            etat.SkipWithError("a converter failed");
+            return;
+        }
+        isole.push_back(i.secondes);
+        direct.push_back(d.secondes);
+        couts.push_back(100 * (i.secondes - d.secondes) / d.secondes);
+        couts_processeur.push_back(100 * (i.processeur_s - d.processeur_s) / d.processeur_s);
+        enfant_d_abord = !enfant_d_abord;
+    }
+    etat.counters["in_process_ms"] = 1000 * quantile(direct, 0.5);
+    etat.counters["cout_cpu_pct"] = quantile(couts_processeur, 0.5);
+    etat.counters["isolated_ms"] = 1000 * quantile(isole, 0.5);
+    etat.counters["cout_pct"] = quantile(couts, 0.5);
+    etat.counters["cout_q1_pct"] = quantile(couts, 0.25);
+    etat.counters["cout_q3_pct"] = quantile(couts, 0.75);
+}
+
+// More pairs where a run is short and swings most: ten to thirty seconds a row. Iterations are
+// fixed for a whole family, hence one family a size.
+const bool isolation_commande_inscrite = [] {
+    const std::pair<const char *, const char *> formats[] = {{"ply_binaire_2_coeurs", "ply"},
+                                                             {"xyz_texte_2_coeurs", "xyz"}};
+    const std::pair<long, long> paires[] = {{100000, 100}, {1000000, 40}, {10000000, 16}};
+    for (const auto &[nom, format] : formats)
+        for (const auto &[n, k] : paires)
+            benchmark::RegisterBenchmark((std::string("isolation_commande/") + nom).c_str(),
+                                         isolation_commande, std::string(format))
+                ->Arg(n)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Iterations(k);
+    return true;
+}();
 BENCHMARK(reduction)->Apply(tailles);
 
 // LAS: the same scans as an airborne survey leaves them, point format 3 (GPS time and colours,
