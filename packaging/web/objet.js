@@ -5,18 +5,22 @@
 // brought back, and put in place before the scene is built at the next load.
 //
 // The page's own limits stand in for the Linux converter's isolation. An embedding page or a test
-// may lower them with Module.tailleMaxObjet (bytes) and Module.tempsMaxObjet (milliseconds) set
-// before this script.
+// may lower them with Module.tailleMaxObjet (bytes) and Module.tempsMaxObjet (milliseconds), set
+// before this script or between two files, and show the progress bar sooner with
+// Module.delaiBarreObjet (milliseconds).
 var Module = window.Module || {};
 (function() {
   // 256 MB: the page holds the file's bytes, hands them to the worker, whose file system holds
   // them again while the converter parses them into a memory of at most a few GB; past this a
   // browser tab runs out of memory. A million-point binary PLY with normals and colours is 30 MB.
-  var TAILLE_MAX = Module.tailleMaxObjet || 256e6;
+  var TAILLE_MAX = 256e6;
   // A minute: the largest file the page takes converts in well under that on a plain computer.
-  var TEMPS_MAX = Module.tempsMaxObjet || 60000;
+  var TEMPS_MAX = 60000;
   // A conversion shorter than this shows no progress bar.
   var DELAI_BARRE = 300;
+  function reglage(nom, defaut) {
+    return Module[nom] > 0 ? Module[nom] : defaut;
+  }
   var FORMATS = /\.(gltf|glb|obj|off|stl|ply|pcd|xyz|xyzn|xyzrgb|pts|las|laz)$/i;
   var FICHIERS = ['voiture1.txt', 'voiture2.txt'];
 
@@ -140,8 +144,9 @@ var Module = window.Module || {};
     if (!fichiers.length) return;
     var nom = modele(fichiers);
     var taille = fichiers.reduce(function(t, f) { return t + f.size; }, 0);
-    if (taille > TAILLE_MAX) {
-      dire(nom + ': too large (' + mo(taille) + '; the page converts up to ' + mo(TAILLE_MAX) +
+    var max = reglage('tailleMaxObjet', TAILLE_MAX);
+    if (taille > max) {
+      dire(nom + ': too large (' + mo(taille) + '; the page converts up to ' + mo(max) +
            '): the car is unchanged.');
       return;
     }
@@ -158,24 +163,29 @@ var Module = window.Module || {};
 
   function convertir(n, nom, fichiers, octets) {
     if (!travailleur) {
-      travailleur = new Worker(Module.scriptConversion || 'conversion.js');
-      travailleur.onmessage = recevoir;
-      travailleur.onerror = function(e) {
-        e.preventDefault();
-        echec((e.message || 'error') + '');
+      // What a worker given up still sends (an error as it is stopped) is not heard.
+      var w = travailleur = new Worker('conversion.js');
+      w.onmessage = function(e) {
+        if (w === travailleur) recevoir(e);
       };
-      travailleur.onmessageerror = function() { echec('unreadable message'); };
+      w.onerror = function(e) {
+        e.preventDefault();
+        if (w === travailleur) echec(String(e.message || 'error'));
+      };
+      w.onmessageerror = function() {
+        if (w === travailleur) echec('unreadable message');
+      };
     }
     enCours = {numero: n, nom: nom};
+    var max = reglage('tempsMaxObjet', TEMPS_MAX);
     enCours.minuterie = setTimeout(function() {
       abandonner();
-      dire(nom + ': stopped after ' + TEMPS_MAX / 1000 + ' s, the page\'s time limit: ' +
+      dire(nom + ': stopped after ' + max / 1000 + ' s, the page\'s time limit: ' +
            'the car is unchanged.');
-    }, TEMPS_MAX);
-    enCours.montre = setTimeout(function() {
-      barre.removeAttribute('value');
-      barre.hidden = false;
-    }, DELAI_BARRE);
+    }, max);
+    barre.removeAttribute('value');
+    enCours.montre = setTimeout(function() { barre.hidden = false; },
+                                reglage('delaiBarreObjet', DELAI_BARRE));
     dire('Converting ' + nom + '…');
     travailleur.postMessage({
       type: 'convertir',
