@@ -53,9 +53,10 @@ test:
 bench:
 	$(DEPS) visionneuse bench outils
 	$(CONFIGURE) -DOBJET3D_BENCH=ON
-	cmake --build $(BUILD) -j $(JOBS) --target objet3d objet3d_bench convertir_formats
+	cmake --build $(BUILD) -j $(JOBS) --target objet3d objet3d_bench convertir_formats convertir_objet
 	bash bench/presentation.sh $(BUILD)
 	bash bench/web.sh
+	bash bench/web_conversion.sh build-web $(BUILD)
 	SDL_VIDEODRIVER=dummy $(BUILD)/bench/objet3d_bench
 	$(BUILD)/bench/convertir_formats
 

@@ -79,7 +79,8 @@ if fin:
 
 s, images = t1 - t0, i1 - i0
 tailles = {f: os.path.getsize(os.path.join(web, f)) for f in
-           ("objet3d.wasm", "objet3d.js", "objet3d.data", "index.html", "page.js", "page.css")}
+           ("objet3d.wasm", "objet3d.js", "objet3d.data", "index.html", "page.js", "objet.js",
+            "page.css")}
 compresses = 0
 for f in tailles:
     with open(os.path.join(web, f), "rb") as octets:
@@ -102,7 +103,7 @@ def machine():
 
 print(f"figure: {machine()}: wasm {tailles['objet3d.wasm'] / 1000:.0f} kB, "
       f"JS {tailles['objet3d.js'] / 1000:.0f} kB, data {tailles['objet3d.data'] / 1000:.0f} kB, "
-      f"the page's six files {sum(tailles.values()) / 1000:.0f} kB, {compresses / 1000:.0f} kB "
+      f"the page's seven files {sum(tailles.values()) / 1000:.0f} kB, {compresses / 1000:.0f} kB "
       f"gzipped; first frame {premiere:.0f} ms "
       f"after the page's script started")
 print(f"Web page in headless Chromium (software, --disable-gpu), all three rotations on, "

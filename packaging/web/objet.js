@@ -78,14 +78,16 @@ var Module = window.Module || {};
            v.voiture2;
   }
 
-  // The stored car is read before the viewer starts (a run dependency), and written once the
-  // bundled files are in place, just before main builds the scene.
+  // The stored car is read at once, while the viewer's code and data are fetched, and waited for
+  // before the viewer starts (a run dependency); it is written once the bundled files are in
+  // place, just before main builds the scene.
+  var lecture = lireGardee().then(function(v) { gardee = valable(v) ? v : null; }, function(e) {
+    console.warn('objet3d: the browser storage cannot be read: ' + e);
+  });
   Module.preRun = [].concat(Module.preRun || []);
   Module.preRun.push(function() {
     Module.addRunDependency('voiture-gardee');
-    lireGardee().then(function(v) { gardee = valable(v) ? v : null; }, function(e) {
-      console.warn('objet3d: the browser storage cannot be read: ' + e);
-    }).then(function() { Module.removeRunDependency('voiture-gardee'); });
+    lecture.then(function() { Module.removeRunDependency('voiture-gardee'); });
   });
   var avant = Module.onRuntimeInitialized;
   Module.onRuntimeInitialized = function() {
