@@ -376,10 +376,28 @@ class Objet(Navigateur):
                                                           "y": centre[1], "button": "left",
                                                           "clickCount": 1})
 
+    def observer(self):
+        """Watches a conversion from the page: the frames shown while it runs, and the progress
+        bar (shown at once, rather than after a moment)."""
+        self.page.evaluer("""Module.delaiBarreObjet = 1; window.vu = {barre: false, part: 0};
+            (() => { const etat = document.getElementById('objet-etat');
+              const barre = document.getElementById('progression');
+              const o = new MutationObserver(() => {
+                if (!barre.hidden) vu.barre = true;
+                if (barre.hasAttribute('value')) vu.part = Math.max(vu.part, barre.value);
+                if (/^Converting /.test(etat.textContent)) {
+                  if (vu.debut === undefined) vu.debut = Module.images; }
+                else if (vu.debut !== undefined && vu.fin === undefined) {
+                  vu.fin = Module.images; vu.cachee = barre.hidden; o.disconnect(); }
+              });
+              o.observe(document.getElementById('objet'),
+                        {subtree: true, childList: true, characterData: true, attributes: true});
+            })()""")
+
     def test_each_reader_gives_the_linux_converters_car(self):
-        # The model, the files given with it, the way in, and whether the canvas is compared
-        # (after the reset that showed it, keypad 0's; the morph target stays the bundled one until
-        # a load).
+        # The model, the files given with it, the way in, whether the canvas is compared (after
+        # the reset that showed it, keypad 0's; the morph target stays the bundled one until a
+        # load), and whether the conversion is watched.
         d = self.fixture
         cas = [
             (LAPIN, [], "choix", True),
@@ -398,19 +416,28 @@ class Objet(Navigateur):
             (d("scan.pts"), [], "choix", False),
             (d("scan.las"), [], "depot", False),
             (d("lapin.ply"), [], "depot", True),  # a range scan's points
-            (d("grand.ply"), [], "choix", False),  # a million of them, binary
+            (d("grand.ply"), [], "choix", False, True),  # a million of them, binary
         ]
         self.demarrer()
-        for modele, autres, voie, toile in cas:
+        for modele, autres, voie, toile, *observe in cas:
             nom = os.path.basename(modele)
             with self.subTest(nom):
                 (voiture1, voiture2), lignes = self.linux(modele)
                 self.assertIsNotNone(voiture1, lignes)
+                if observe:
+                    self.observer()
                 self.donner(autres + [modele], voie)
                 self.assertEqual(self.issue(), f"Your car: {nom}. The morph target (v) takes it "
                                  "at the next load.")
                 self.assertEqual(self.voitures(), [voiture1, voiture2])
                 self.assertEqual(self.remarques(), "\n".join(lignes))
+                if observe:
+                    # The page went on showing frames while the worker converted, with the bar
+                    # following its progress, and hidden once done.
+                    vu = self.page.evaluer("vu")
+                    self.assertGreaterEqual(vu["fin"] - vu["debut"], 3, vu)
+                    self.assertTrue(vu["barre"] and vu["cachee"], vu)
+                    self.assertGreater(vu["part"], 0, vu)
                 if toile:
                     self.montre(nom, self.modele_de([voiture1, self.fournies()[1]]))
 
