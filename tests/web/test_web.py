@@ -495,6 +495,19 @@ class Objet(Navigateur):
     def test_the_users_car_is_kept_across_reloads_until_the_bundled_car_is_brought_back(self):
         voitures, _ = self.linux(LAPIN)
         fournies = self.fournies()
+        # A slow storage, as a busy disk makes it: the viewer's code and data are in long before
+        # the stored car is, and the scene must wait for it.
+        self.page.avant_chaque_page("""(() => {
+            const ouvrir = IDBFactory.prototype.open;
+            IDBFactory.prototype.open = function() {
+              const r = ouvrir.apply(this, arguments);
+              r.addEventListener('success', e => {
+                e.stopImmediatePropagation();
+                setTimeout(() => r.onsuccess && r.onsuccess(e), 500);
+              });
+              return r;
+            };
+          })()""")
         self.demarrer()
         self.donner([LAPIN], "depot")
         self.assertRegex(self.issue(), r"^Your car: bunny\.obj\.")
