@@ -41,3 +41,9 @@ function(objet3d_pour_le_web)
     configure_file(${OBJET3D_WEB}/${fichier} ${CMAKE_BINARY_DIR}/${fichier} COPYONLY)
   endforeach()
 endfunction()
+
+# The converter for the page, loaded apart from the viewer when the user first gives a file.
+option(OBJET3D_WEB_CONVERTIR "Build the converter for the web page (convertir_web.js)" ON)
+if(OBJET3D_WEB_CONVERTIR)
+  include(${CMAKE_CURRENT_LIST_DIR}/convertir_web.cmake)
+endif()

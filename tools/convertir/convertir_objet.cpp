@@ -5,6 +5,7 @@
 #include "erreur.h"
 #include "lecture.h"
 #include "lecture_isolee.h"
+#include "message.h"
 #include "placement.h"
 #include "progression.h"
 
@@ -142,36 +143,9 @@ points_lus points_voiture(const commande &c, const entree_verifiee &entree) {
     return lus;
 }
 
-// Control bytes from a file's name or content are shown escaped, so that none reaches the
-// terminal (ESC, BEL) and a refusal stays one line: C0 and DEL as \n, \t or \xHH, the C1
-// controls (U+0080 to U+009F) as \u0080 to \u009f. The rest, accents included, is as given.
-std::string lisible(const std::string &texte) {
-    std::string r;
-    char code[8];
-    for (std::size_t i = 0; i < texte.size(); ++i) {
-        unsigned char o = static_cast<unsigned char>(texte[i]);
-        unsigned char suivant = i + 1 < texte.size() ? static_cast<unsigned char>(texte[i + 1]) : 0;
-        if (o == '\n') {
-            r += "\\n";
-        } else if (o == '\t') {
-            r += "\\t";
-        } else if (o < 0x20 || o == 0x7f) {
-            std::snprintf(code, sizeof code, "\\x%02x", o);
-            r += code;
-        } else if (o == 0xc2 && suivant >= 0x80 && suivant <= 0x9f) {
-            std::snprintf(code, sizeof code, "\\u%04x", suivant);
-            r += code;
-            ++i;
-        } else {
-            r += char(o);
-        }
-    }
-    return r;
-}
-
 // One line on standard error: the file, then what became of it.
 void dire(const std::string &fichier, const std::string &raison) {
-    std::fprintf(stderr, "%s : %s\n", lisible(fichier).c_str(), lisible(raison).c_str());
+    std::fprintf(stderr, "%s\n", ligne_pour(fichier, raison).c_str());
 }
 
 } // namespace
@@ -231,7 +205,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     if (sans_mesure)
-        dire(c.entree, std::to_string(sans_mesure) + " points sans mesure (NaN) écartés");
+        dire(c.entree, points_sans_mesure(sans_mesure));
     if (dans_les_donnees)
         std::fprintf(stderr, "écrit dans %s\n", lisible(c.sortie).c_str());
     return 0;

@@ -1,5 +1,6 @@
 #include "flux.h"
 
+#include "decimal.h"
 #include "erreur.h"
 
 #include <algorithm>
@@ -239,7 +240,7 @@ bool en_reel(std::string_view mot, double &v) {
         mot.remove_prefix(1);
     if (mot.empty())
         return false;
-    auto [fin, erreur] = std::from_chars(mot.data(), mot.data() + mot.size(), v);
+    auto [fin, erreur] = lire_decimal(mot.data(), mot.data() + mot.size(), v);
     if (erreur == std::errc::result_out_of_range) {
         // Beyond a double, or below its smallest: strtod gives the infinity (refused later as a
         // non-finite coordinate) or the nearest tiny value.

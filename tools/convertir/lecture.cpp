@@ -109,6 +109,11 @@ std::vector<std::string> fichiers_lus(const std::string &chemin) {
     return fichiers;
 }
 
+bool format_lu(const std::string &chemin) {
+    const std::string e = extension(chemin);
+    return parmi(e, formats_nuage) || parmi(e, formats_maillage) || e == "ply";
+}
+
 objet_lu lire_objet(const std::string &chemin, const suivi &avance) {
     std::string e = extension(chemin);
     bool nuage = parmi(e, formats_nuage), maillage = parmi(e, formats_maillage) || e == "ply";

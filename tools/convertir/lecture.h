@@ -13,6 +13,9 @@
 
 objet_lu lire_objet(const std::string &chemin, const suivi &avance = {});
 
+// Whether lire_objet has a reader for the file's extension (whatever its content).
+bool format_lu(const std::string &chemin);
+
 // Every file that reading `chemin` opens: the file itself first, then those it names (a glTF
 // glTF's buffers). Their content counts in the reading's budget, and none of them
 // may be overwritten by the output.

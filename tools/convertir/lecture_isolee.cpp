@@ -114,26 +114,10 @@ std::string secondes_texte(double s) {
     return t;
 }
 
-// A reason is one line for a person to read: one that quotes a huge piece of the file (a whole
-// data URI) is cut, on a character's boundary, its closing parenthesis kept.
-std::string abrege(std::string message) {
-    const std::size_t plus_long = 1000;
-    if (message.size() <= plus_long)
-        return message;
-    const bool parenthese = message.back() == ')';
-    std::size_t fin = plus_long;
-    while (fin > 0 && (static_cast<unsigned char>(message[fin]) & 0xc0) == 0x80)
-        --fin;
-    message.resize(fin);
-    return message + (parenthese ? " […])" : " […]");
-}
-
 // The memory the machine can still give (MemAvailable), 0 when it does not say.
 std::uint64_t memoire_disponible() {
     return champ_proc("/proc/meminfo", "MemAvailable:");
 }
-
-using travail_sur_objet = std::function<std::vector<point>(objet_lu &)>;
 
 [[noreturn]] void enfant(const entree_verifiee &entree, const limites_lecture &limites,
                          int resultat, int erreurs, bool barre, const travail_sur_objet &travail) {
@@ -164,34 +148,25 @@ using travail_sur_objet = std::function<std::vector<point>(objet_lu &)>;
 
     entete e{};
     std::string message;
-    objet_lu objet;
-    std::vector<point> points;
+    points_lus lus;
     struct stat maintenant;
     if (stat(entree.chemin.c_str(), &maintenant) != 0 || maintenant.st_dev != entree.etat.st_dev ||
         maintenant.st_ino != entree.etat.st_ino) {
         message = "le fichier a changé pendant la lecture";
     } else {
         try {
-            objet = lire_objet(entree.chemin, [&](double f) { lecture.avancer(f); });
-            lecture.finir();
-            e.sans_mesure = objet.sans_mesure;
-            e.origine = objet.origine;
-            try {
-                points = travail(objet);
-            } catch (const erreur_conversion &ex) {
-                // Still one line: the dropped points tell why so few were left.
-                if (!e.sans_mesure)
-                    throw;
-                throw erreur_conversion(std::string(ex.what()) + " ; " +
-                                        std::to_string(e.sans_mesure) +
-                                        " points sans mesure (NaN) écartés");
-            }
+            lus = lire_puis_travailler(
+                entree.chemin, [&](double f) { lecture.avancer(f); },
+                [&](objet_lu &objet) {
+                    lecture.finir();
+                    return travail(objet);
+                });
+            e.sans_mesure = lus.sans_mesure;
+            e.origine = lus.origine;
         } catch (const erreur_conversion &ex) {
             message = ex.what();
-        } catch (const std::exception &ex) {
+        } catch (const std::bad_alloc &ex) {
             message = std::string("illisible (") + ex.what() + ")";
-        } catch (...) {
-            message = "illisible";
         }
         if (memoire_epuisee)
             message =
@@ -206,9 +181,9 @@ using travail_sur_objet = std::function<std::vector<point>(objet_lu &)>;
                       ecrire_tout(resultat, message.data(), message.size());
         _exit(envoye ? 0 : 1);
     }
-    e.points = points.size();
+    e.points = lus.points.size();
     bool envoye = ecrire_tout(resultat, &e, sizeof e) &&
-                  ecrire_tout(resultat, points.data(), e.points * sizeof(point));
+                  ecrire_tout(resultat, lus.points.data(), e.points * sizeof(point));
     _exit(envoye ? 0 : 1);
 }
 

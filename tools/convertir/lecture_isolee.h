@@ -4,6 +4,7 @@
 // child process held to limits on memory and time. Whatever happens to the child, the
 // converter ends with one line naming the reason.
 #include "geometrie.h"
+#include "lecture_travail.h"
 
 #include <cstdint>
 #include <functional>
@@ -29,14 +30,6 @@ struct limites_lecture {
     double secondes;
 };
 limites_lecture limites_pour(const entree_verifiee &entree);
-
-// What the child sends back: the points the work made of the object, how many points without a
-// return (NaN) the reading dropped, and where the points' zero lies in the source.
-struct points_lus {
-    std::vector<point> points;
-    std::size_t sans_mesure = 0;
-    point origine{0, 0, 0};
-};
 
 // lire_objet(entree.chemin) in a child process within `limites`, its progress bar shown when
 // `barre`, then `travail` on what it read, there too: the child sends back the few points the

@@ -131,7 +131,11 @@ entete_pcd lire_entete(flux_fichier &f) {
                         entier_positif(m[k], ici, cle == "SIZE" ? "taille" : "compte");
                     if (v > (1u << 20))
                         v = std::uint64_t(1) << 21; // refused below, without overflowing
-                    (cle == "SIZE" ? e.champs[k].taille : e.champs[k].compte) = std::size_t(v);
+                    // Two fields of two types where size_t has 32 bits.
+                    if (cle == "SIZE")
+                        e.champs[k].taille = std::size_t(v);
+                    else
+                        e.champs[k].compte = v;
                 }
             }
             (cle == "SIZE" ? tailles : cle == "TYPE" ? types : comptes) = m.size();

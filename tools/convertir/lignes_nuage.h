@@ -3,6 +3,7 @@
 // whole lines, each cut into runs that threads parse apart, and the runs are joined in the
 // file's order, so that the points, the count of points without a return and the first error
 // are those a one-line-at-a-time reading gives, whatever the number of threads.
+#include "decimal.h"
 #include "erreur.h"
 #include "fils.h"
 #include "flux.h"
@@ -30,7 +31,7 @@ inline const char *nombre_au_debut(const char *texte, const char *fin, double &v
     const char *p = texte;
     if (p < fin && *p == '+')
         ++p;
-    auto [apres, erreur] = std::from_chars(p, fin, v);
+    auto [apres, erreur] = lire_decimal(p, fin, v);
     if (erreur == std::errc::result_out_of_range) {
         // Beyond a double or below its smallest: strtod's infinity (refused as a coordinate
         // that is not finite) or its nearest tiny value.

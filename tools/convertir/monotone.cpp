@@ -22,6 +22,57 @@ bool avant(const point_plan &u, const point_plan &v) {
 
 enum class sorte { depart, fin, separation, fusion, reguliere };
 
+// s + e = a + b exactly, s the rounded sum.
+void somme_exacte(double a, double b, double &s, double &e) {
+    s = a + b;
+    const double bv = s - a, av = s - bv;
+    e = (a - av) + (b - bv);
+}
+
+// The sign of a * d - b * c, exact: each product as its rounded value and its error (fma gives
+// the error exactly, and rounds correctly in every C library), the four terms summed into an
+// expansion whose largest non-zero term has the sign of the whole. The operands are at most 1
+// in magnitude, so that no product overflows.
+int signe_de_difference(double a, double d, double b, double c) {
+    const double p = a * d, ep = std::fma(a, d, -p);
+    const double q = -(b * c), eq = -std::fma(b, c, q);
+    double i, x0, x1, x2, x3, j, k;
+    somme_exacte(ep, eq, i, x0);
+    somme_exacte(p, i, j, k);
+    somme_exacte(k, q, i, x1);
+    somme_exacte(j, i, x3, x2);
+    for (double x : {x3, x2, x1, x0})
+        if (x != 0)
+            return x > 0 ? 1 : -1;
+    return 0;
+}
+
+// A direction around a corner, ordered as its angle from the x axis in (-pi, pi] is, without
+// computing the angle: an angle's last bit depends on the C library's atan2, and the order of
+// two edges close in direction would with it. The direction is scaled by a power of two (which
+// keeps it exact) to at most 1, then compared by its half-plane and the sign of a cross product.
+struct direction {
+    double x, y;
+    // The angle's range, as atan2 gives it with signed zeros: 0 for -pi, 1 below the axis,
+    // 2 for 0 (along +x, or no direction), 3 above, 4 for pi.
+    int demi;
+
+    direction(double dx, double dy) {
+        int e = 0;
+        std::frexp(std::max(std::fabs(dx), std::fabs(dy)), &e);
+        x = std::ldexp(dx, -e);
+        y = std::ldexp(dy, -e);
+        const bool arriere = x < 0 || (x == 0 && std::signbit(x));
+        demi = y < 0 ? 1 : y > 0 ? 3 : !arriere ? 2 : std::signbit(y) ? 0 : 4;
+    }
+    // Whether this direction comes before `d` turning counter-clockwise from just above -pi.
+    bool avant(const direction &d) const {
+        if (demi != d.demi)
+            return demi < d.demi;
+        return (demi == 1 || demi == 3) && signe_de_difference(x, d.y, y, d.x) > 0;
+    }
+};
+
 // The sweep: edge i runs from corner i to corner i + 1, the interior on its left. The edges the
 // sweep line crosses with the interior on their right (those going down) are kept from left to
 // right, each with its helper, the lowest corner above the line that sees it.
@@ -165,16 +216,15 @@ bool morceaux(const std::vector<point_plan> &q,
     struct demi_arete {
         std::size_t origine, cible, jumelle;
         bool interieure, vue;
-        double angle;
+        direction sens;
     };
     std::vector<demi_arete> aretes;
     aretes.reserve(2 * (n + diagonales.size()));
     // Twin half-edges; the one beyond a polygon's edge lies outside and bounds no piece.
     auto ajouter = [&](std::size_t u, std::size_t w, bool retour_interieur) {
         std::size_t k = aretes.size();
-        aretes.push_back({u, w, k + 1, true, false, std::atan2(q[w].b - q[u].b, q[w].a - q[u].a)});
-        aretes.push_back(
-            {w, u, k, retour_interieur, false, std::atan2(q[u].b - q[w].b, q[u].a - q[w].a)});
+        aretes.push_back({u, w, k + 1, true, false, {q[w].a - q[u].a, q[w].b - q[u].b}});
+        aretes.push_back({w, u, k, retour_interieur, false, {q[u].a - q[w].a, q[u].b - q[w].b}});
     };
     for (std::size_t i = 0; i < n; ++i)
         ajouter(i, (i + 1) % n, false);
@@ -185,8 +235,11 @@ bool morceaux(const std::vector<point_plan> &q,
         autour[aretes[k].origine].push_back(k);
     std::vector<std::size_t> rang(aretes.size());
     for (std::vector<std::size_t> &liste : autour) {
-        std::sort(liste.begin(), liste.end(),
-                  [&](std::size_t x, std::size_t y) { return aretes[x].angle < aretes[y].angle; });
+        // Two edges of one direction (a degenerate polygon) in the order they were made.
+        std::sort(liste.begin(), liste.end(), [&](std::size_t x, std::size_t y) {
+            const direction &u = aretes[x].sens, &v = aretes[y].sens;
+            return u.avant(v) || (!v.avant(u) && x < y);
+        });
         for (std::size_t r = 0; r < liste.size(); ++r)
             rang[liste[r]] = r;
     }
