@@ -6,12 +6,14 @@
 #
 #   bench/web.sh [WEB_BUILD_FOLDER]      (default: build-web)
 #
-# OBJET3D_PRESENTATION_SECONDES sets the span (15 s by default), as for the X path.
+# OBJET3D_PRESENTATION_SECONDES sets the span (15 s by default), as for the X path;
+# OBJET3D_CHARGEMENTS how many loads the first frame is the median of (9 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 web=${1:-build-web}
 duree=${OBJET3D_PRESENTATION_SECONDES:-15}
+chargements=${OBJET3D_CHARGEMENTS:-9}
 chromium=$(command -v chromium || command -v chromium-browser || true)
 if [ -z "$chromium" ] || ! command -v python3 >/dev/null; then
   echo "web: no Chromium or python3, no figures for a browser (make web-test installs them)" >&2
@@ -27,12 +29,13 @@ if [ ! -f "$web/objet3d.js" ]; then
   cmake --build "$web" -j "${JOBS:-2}" >/dev/null
 fi
 
-python3 - "$web" "$chromium" "$duree" <<'PYTHON'
-import gzip, os, platform, re, sys, time
+python3 - "$web" "$chromium" "$duree" "$chargements" <<'PYTHON'
+import gzip, os, platform, re, statistics, sys, time
 sys.path.insert(0, "tests/web")
 from navigateur import Chromium, Serveur
 
 web, programme, duree = sys.argv[1], sys.argv[2], float(sys.argv[3])
+chargements = int(sys.argv[4])
 hz = os.sysconf("SC_CLK_TCK")
 
 
@@ -58,10 +61,19 @@ def temps(pids):
 serveur = Serveur(web)
 c = Chromium(programme)
 try:
+    # The first frame, the median of some loads, each in a new tab: one load on a busy machine
+    # varies by half.
+    premieres = []
+    for _ in range(chargements):
+        o = c.onglet()
+        o.aller(serveur.url + "index.html")
+        o.attendre("(Module.images | 0) >= 1")
+        premieres.append(o.evaluer("Module.premiereImageMs"))
+        o.fermer()
+    premiere = statistics.median(premieres)
     o = c.onglet()
     o.aller(serveur.url + "index.html")
     o.attendre("(Module.images | 0) >= 1")
-    premiere = o.evaluer("Module.premiereImageMs")
     for touche in ("KP_9", "KP_6", "KP_3"):
         o.taper(touche)
         o.evaluer("new Promise(ok => setTimeout(ok, 300))")
@@ -105,7 +117,7 @@ print(f"figure: {machine()}: wasm {tailles['objet3d.wasm'] / 1000:.0f} kB, "
       f"JS {tailles['objet3d.js'] / 1000:.0f} kB, data {tailles['objet3d.data'] / 1000:.0f} kB, "
       f"the page's seven files {sum(tailles.values()) / 1000:.0f} kB, {compresses / 1000:.0f} kB "
       f"gzipped; first frame {premiere:.0f} ms "
-      f"after the page's script started")
+      f"after the page's script started (median of {chargements} loads)")
 print(f"Web page in headless Chromium (software, --disable-gpu), all three rotations on, "
       f"{duree:.0f} s: first frame {premiere:.0f} ms after the page's script started; "
       f"wasm {tailles['objet3d.wasm'] // 1024} KB, JS {tailles['objet3d.js'] // 1024} KB, "

@@ -64,13 +64,35 @@ var Module = window.Module || {};
       r.onerror = function() { ko(r.error); };
     });
   }
+  // A mark beside it says whether a car is stored: a page without one opens no database before
+  // its first frame, which that would delay by a tenth.
+  function marque(oui) {
+    try {
+      if (oui === undefined) return localStorage.getItem('objet3d-voiture') == '1';
+      if (oui) localStorage.setItem('objet3d-voiture', '1');
+      else localStorage.removeItem('objet3d-voiture');
+    } catch (e) {
+      return true; // no mark to be had: the database says
+    }
+  }
   function lireGardee() {
+    if (!marque()) return Promise.resolve(null);
     return magasin('readonly').then(function(m) { return demande(m.get('utilisateur')); });
   }
   function garder(v) {
-    return magasin('readwrite').then(function(m) { return demande(m.put(v, 'utilisateur')); });
+    marque(true);
+    return magasin('readwrite').then(function(m) {
+      var t = m.transaction;
+      m.put(v, 'utilisateur');
+      // Kept once the transaction is on disk, not just once the record is taken.
+      return new Promise(function(ok, ko) {
+        t.oncomplete = function() { ok(); };
+        t.onerror = t.onabort = function() { ko(t.error); };
+      });
+    });
   }
   function oublier() {
+    marque(false);
     return magasin('readwrite').then(function(m) { return demande(m.delete('utilisateur')); });
   }
   function valable(v) {
@@ -98,7 +120,7 @@ var Module = window.Module || {};
     }
     if (gardee) {
       ecrire([gardee.voiture1, gardee.voiture2]);
-      dire('Your car: ' + gardee.nom + '.');
+      dire('Your car: ' + gardee.nom + ', kept in this browser.');
     }
     if (avant) avant();
   };
@@ -223,11 +245,16 @@ var Module = window.Module || {};
   function montrer(v, lignes) {
     ecrire([v.voiture1, v.voiture2]);
     reinitialiser();
-    var ligne = 'Your car: ' + v.nom + '. The morph target (v) takes it at the next load.';
-    dire(ligne, lignes);
-    garder(v).catch(function(e) {
-      dire(ligne + ' The browser\'s storage refused it: it is gone at the next load (' + e + ').',
-           lignes);
+    var n = numero;
+    var suite = ' The morph target (v) takes it at the next load.';
+    dire('Your car: ' + v.nom + '.' + suite, lignes);
+    garder(v).then(function() {
+      if (n == numero) dire('Your car: ' + v.nom + ', kept in this browser.' + suite, lignes);
+    }, function(e) {
+      if (n == numero) {
+        dire('Your car: ' + v.nom + '. The browser\'s storage refused it (' + e + '): it is ' +
+             'gone at the next load.', lignes);
+      }
     });
   }
 

@@ -331,8 +331,9 @@ class Objet(Navigateur):
                                   {"type": t, "x": 512, "y": 384, "data": d})
 
     def issue(self, limite=60):
-        """The page's line once the conversion has ended."""
-        fini = f"{ETAT} && !/^(Reading|Converting) /.test({ETAT})"
+        """The page's line once the conversion has ended, and a car shown has been stored."""
+        fini = (f"{ETAT} && !/^(Reading|Converting) /.test({ETAT}) && (!/^Your car: /.test({ETAT})"
+                f" || /, kept in this browser\\.|storage refused/.test({ETAT}))")
         self.assertTrue(self.page.attendre(fini, limite), self.page.evaluer(ETAT))
         return self.page.evaluer(ETAT)
 
@@ -427,8 +428,8 @@ class Objet(Navigateur):
                 if observe:
                     self.observer()
                 self.donner(autres + [modele], voie)
-                self.assertEqual(self.issue(), f"Your car: {nom}. The morph target (v) takes it "
-                                 "at the next load.")
+                self.assertEqual(self.issue(), f"Your car: {nom}, kept in this browser. The morph "
+                                 "target (v) takes it at the next load.")
                 self.assertEqual(self.voitures(), [voiture1, voiture2])
                 self.assertEqual(self.remarques(), "\n".join(lignes))
                 if observe:
@@ -476,7 +477,7 @@ class Objet(Navigateur):
         # The file after the one stopped is converted by a new worker.
         self.page.evaluer("Module.tempsMaxObjet = 0")
         self.donner([ASSIMP + "OFF/Wuson.off"], "depot")
-        self.assertRegex(self.issue(), r"^Your car: Wuson\.off\.")
+        self.assertRegex(self.issue(), r"^Your car: Wuson\.off, kept in this browser\.")
         self.assertEqual(self.voitures(), self.linux(ASSIMP + "OFF/Wuson.off")[0])
 
     def test_the_converter_is_fetched_at_the_first_file_only(self):
@@ -488,7 +489,7 @@ class Objet(Navigateur):
         self.assertIn("/objet3d.wasm", demandes)
         self.assertFalse(set(convertisseur) & set(demandes), demandes)
         self.donner([ASSIMP + "OFF/Wuson.off"], "choix")
-        self.assertRegex(self.issue(), r"^Your car: Wuson\.off\.")
+        self.assertRegex(self.issue(), r"^Your car: Wuson\.off, kept in this browser\.")
         self.assertTrue(set(convertisseur) <= set(self.serveur.demandes[debut:]),
                         self.serveur.demandes[debut:])
 
@@ -510,11 +511,11 @@ class Objet(Navigateur):
           })()""")
         self.demarrer()
         self.donner([LAPIN], "depot")
-        self.assertRegex(self.issue(), r"^Your car: bunny\.obj\.")
+        self.assertRegex(self.issue(), r"^Your car: bunny\.obj, kept in this browser\.")
         # Reloaded: both files are the user's before the scene is built, its first frame included.
         self.demarrer()
         self.assertEqual(self.voitures(), voitures)
-        self.assertEqual(self.page.evaluer(ETAT), "Your car: bunny.obj.")
+        self.assertEqual(self.page.evaluer(ETAT), "Your car: bunny.obj, kept in this browser.")
         self.montre("rechargee", self.modele_de(voitures, reinitialise=False))
         # The bundled car, at once and after a reload.
         self.cliquer("fournie")
