@@ -30,8 +30,9 @@ if [ ! -f "$web/objet3d.js" ]; then
 fi
 
 python3 - "$web" "$chromium" "$duree" "$chargements" <<'PYTHON'
-import gzip, os, platform, re, statistics, sys, time
-sys.path.insert(0, "tests/web")
+import gzip, os, re, statistics, sys, time
+sys.path[:0] = ["tests/web", "bench"]
+from machine import machine
 from navigateur import Chromium, Serveur
 
 web, programme, duree = sys.argv[1], sys.argv[2], float(sys.argv[3])
@@ -97,20 +98,6 @@ compresses = 0
 for f in tailles:
     with open(os.path.join(web, f), "rb") as octets:
         compresses += len(gzip.compress(octets.read(), 9))
-
-
-def machine():
-    """The day, the system and the processor, which the docs quote with the figures."""
-    modele = platform.machine()
-    with open("/proc/cpuinfo") as f:
-        for l in f:
-            if l.startswith("model name"):
-                modele += " " + l.split(":", 1)[1].strip()
-                break
-    systeme = platform.freedesktop_os_release().get("PRETTY_NAME", "") \
-        if hasattr(platform, "freedesktop_os_release") else ""
-    return (f"{time.strftime('%Y-%m-%d', time.gmtime())}, {systeme}, {modele} "
-            f"x{len(os.sched_getaffinity(0))}")
 
 
 print(f"figure: {machine()}: wasm {tailles['objet3d.wasm'] / 1000:.0f} kB, "

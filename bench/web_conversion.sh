@@ -35,8 +35,9 @@ scratch=$(mktemp -d)
 trap 'rm -rf --one-file-system "$scratch"' EXIT
 
 LC_ALL=C python3 - "$web" "$chromium" "$convertir" "$lapin" "$fois" "$scratch" <<'PYTHON'
-import os, platform, statistics, subprocess, sys, time
-sys.path.insert(0, "tests/web")
+import os, statistics, subprocess, sys, time
+sys.path[:0] = ["tests/web", "bench"]
+from machine import machine
 from navigateur import Chromium, Serveur
 import nuages
 
@@ -90,20 +91,6 @@ try:
 finally:
     c.fermer()
     serveur.fermer()
-
-
-def machine():
-    """The day, the system and the processor, which the docs quote with the figures."""
-    modele = platform.machine()
-    with open("/proc/cpuinfo") as f:
-        for l in f:
-            if l.startswith("model name"):
-                modele += " " + l.split(":", 1)[1].strip()
-                break
-    systeme = platform.freedesktop_os_release().get("PRETTY_NAME", "") \
-        if hasattr(platform, "freedesktop_os_release") else ""
-    return (f"{time.strftime('%Y-%m-%d', time.gmtime())}, {systeme}, {modele} "
-            f"x{len(os.sched_getaffinity(0))}")
 
 
 suivantes = page[1:] or page
