@@ -56,7 +56,8 @@ bench:
 	cmake --build $(BUILD) -j $(JOBS) --target objet3d objet3d_bench convertir_formats convertir_objet
 	bash bench/presentation.sh $(BUILD)
 	bash bench/web.sh
-	bash bench/web_conversion.sh build-web $(BUILD)
+	bash bench/conversion_web.sh $(BUILD)
+	bash bench/web_objet.sh build-web $(BUILD)
 	SDL_VIDEODRIVER=dummy $(BUILD)/bench/objet3d_bench
 	$(BUILD)/bench/convertir_formats
 
@@ -124,7 +125,7 @@ web-serve: web
 	python3 -m http.server --bind 127.0.0.1 --directory $(WEB) $(WEB_PORT)
 
 web-test:
-	$(DEPS) visionneuse tests web navigateur
+	$(DEPS) visionneuse tests outils web navigateur
 	$(CONFIGURE) -DOBJET3D_TESTS=ON
-	cmake --build $(BUILD) -j $(JOBS) --target modele_web
+	cmake --build $(BUILD) -j $(JOBS) --target modele_web test_conversion_web
 	bash scripts/ctest.sh $(BUILD) --output-on-failure -L web

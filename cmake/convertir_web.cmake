@@ -13,9 +13,11 @@ execute_process(
   COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/sources-debian.sh ${sources_debian}
     liblzf-dev libmeshoptimizer-dev libdraco-dev
   RESULT_VARIABLE r)
+# Offline the first time, the viewer is built alone, and the page converts nothing.
 if(NOT r EQUAL 0)
-  message(FATAL_ERROR "the converter's libraries have no source for the web build "
-    "(bash scripts/install-deps.sh web installs what it needs)")
+  message(WARNING "the converter's libraries have no source here (Debian's archive unreachable, "
+    "or bash scripts/install-deps.sh web not run): the page is built without its converter")
+  return()
 endif()
 file(GLOB lzf_source LIST_DIRECTORIES true ${sources_debian}/liblzf-*)
 file(GLOB meshopt_source LIST_DIRECTORIES true ${sources_debian}/meshoptimizer-*)
@@ -102,10 +104,11 @@ target_include_directories(convertir_web PRIVATE ${convertir_dossier} ${nlohmann
 target_compile_definitions(convertir_web PRIVATE ${convertir_definitions})
 target_link_libraries(convertir_web PRIVATE lzf_web meshopt_web draco_web)
 # Exceptions carry every refusal: WebAssembly's own, which cost nothing until thrown. The memory
-# grows as a file needs, up to 2 GB: a million-point file takes about 200 MB at its peak (the
-# reading's doubles, the object copied for the second car, the sampling's work), and glTF's
-# buffers or a text cloud's blocks come on top; past 2 GB, wasm32's pointers would need
-# -sMEMORY64 or unsigned care that the sources do not take.
+# grows as a file needs, up to 2 GB: a million-point binary PLY raises the worker's resident
+# memory by about 100 MB (the file, the reading's doubles, the object copied for the first car,
+# the sampling's work), so that 2 GB leaves room for clouds ten to twenty times as large; beyond
+# 2 GB, a pointer of wasm32 no longer fits a signed int, which neither the sources nor their
+# libraries were written to expect.
 target_compile_options(convertir_web PRIVATE -fwasm-exceptions)
 target_link_options(convertir_web PRIVATE -fwasm-exceptions -O2
   -sMODULARIZE=1 -sEXPORT_NAME=convertirWeb -sENVIRONMENT=worker

@@ -11,7 +11,8 @@
 #   windows      the Windows cross-build (windows32: its 32-bit compiler)
 #   wine         running the Windows build's tests under Wine
 #   outils       the tools in tools/
-#   web          the viewer for web browsers (Emscripten)
+#   web          the viewer and its converter for web browsers (Emscripten; the converter's
+#                libraries, whose Debian sources it builds)
 #   navigateur   the web build's tests: headless Chromium
 #   langues      the locale sources, for scripts/langue.sh
 #
@@ -39,7 +40,10 @@ outils=(
   liblzf-dev nlohmann-json3-dev libdraco-dev libmeshoptimizer-dev gltfpack assimp-testmodels
   glmark2-data
 )
-web=(cmake make emscripten python3)
+web=(
+  cmake make emscripten python3 dpkg-dev xz-utils nlohmann-json3-dev liblzf-dev libmeshoptimizer-dev
+  libdraco-dev
+)
 navigateur=(chromium python3)
 langues=(locales)
 

@@ -34,6 +34,17 @@ struct resultat {
 };
 resultat dernier;
 
+// Memory past the module's maximum: the readers word a failed allocation as a file they cannot
+// read, which it is not, so that a failure of new is noted here, as the Linux converter's
+// reading child notes it, and told as what it is.
+bool memoire_epuisee = false;
+
+void plus_de_memoire() {
+    memoire_epuisee = true;
+    std::set_new_handler(nullptr);
+    throw std::bad_alloc();
+}
+
 // The car's text as the converter writes it with its default options.
 std::string texte_place(std::vector<point> points, const std::string &nom, point origine) {
     options_placement placement;
@@ -48,6 +59,8 @@ std::string texte_place(std::vector<point> points, const std::string &nom, point
 extern "C" EMSCRIPTEN_KEEPALIVE int convertir_fichier(const char *fichier) {
     const std::string nom = fichier;
     dernier = resultat();
+    memoire_epuisee = false;
+    std::set_new_handler(plus_de_memoire);
     try {
         std::vector<point> premiers;
         points_lus lus = lire_puis_travailler(
@@ -65,13 +78,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE int convertir_fichier(const char *fichier) {
             dernier.remarques = ligne_pour(nom, points_sans_mesure(lus.sans_mesure));
     } catch (const erreur_conversion &e) {
         dernier = resultat();
-        dernier.refus = ligne_pour(nom, e.what());
+        dernier.refus = ligne_pour(nom, memoire_epuisee ? "mémoire insuffisante" : e.what());
         return 1;
     } catch (const std::bad_alloc &) {
         dernier = resultat();
         dernier.refus = ligne_pour(nom, "mémoire insuffisante");
         return 1;
     }
+    std::set_new_handler(nullptr);
     signaler_progression(1);
     return 0;
 }

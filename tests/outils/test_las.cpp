@@ -1,6 +1,7 @@
 // The LAS reader on files written here: every version and point format, the records it reads
 // past, survey coordinates, what it refuses and why; and the converter on a LAS scan against
 // the same points given as a PLY.
+#include "ecriture_las.h"
 #include "erreur.h"
 #include "formes.h"
 #include "lancement.h"
@@ -16,96 +17,6 @@
 #include <limits>
 
 namespace {
-
-using entiers = std::array<std::int32_t, 3>;
-
-const std::vector<entiers> quelques_points = {{0, 0, 0},
-                                              {1, -1, 2},
-                                              {std::numeric_limits<std::int32_t>::max(),
-                                               std::numeric_limits<std::int32_t>::min(),
-                                               -123456789},
-                                              {-7, 300000, 5},
-                                              {40000, 50000, -60000}};
-
-// A LAS file as a scanner's software writes one; each field may be bent by a test.
-struct fichier_las {
-    int mineure = 2;
-    int format = 0;
-    int octets_en_plus = 0;    // after each record's own fields
-    int vlr = 0;               // variable-length records between the header and the points
-    int entete_en_plus = 0;    // bytes of the header block beyond its version's fields
-    int apres_points = 0;      // bytes after the points, as 1.4's extended records
-    bool ancien_compte = true; // 1.4: the 32-bit count set too, where it may be
-    std::array<double, 3> echelle{0.01, 0.001, 0.0005}, decalage{1000, -2000, 3};
-    std::vector<entiers> points = quelques_points;
-};
-
-const int taille_format[] = {20, 28, 26, 34, 57, 63, 30, 36, 38, 59, 67};
-
-void poser(std::string &o, std::size_t ou, std::uint64_t v, int octets) {
-    for (int i = 0; i < octets; ++i)
-        o[ou + std::size_t(i)] = char(v >> (8 * i) & 0xFF);
-}
-
-void poser_reel(std::string &o, std::size_t ou, double v) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, 8);
-    poser(o, ou, bits, 8);
-}
-
-std::size_t taille_entete(int mineure) {
-    return mineure >= 4 ? 375 : mineure == 3 ? 235 : 227;
-}
-
-// Where the header's fields lie, by the public header block's layout.
-const std::size_t taille_entete_a = 94, debut_points_a = 96, nombre_vlr_a = 100, format_a = 104,
-                  taille_point_a = 105, ancien_compte_a = 107, echelles_a = 131, decalages_a = 155,
-                  compte_64_a = 247;
-
-std::string octets_las(const fichier_las &l) {
-    const std::size_t entete = taille_entete(l.mineure) + std::size_t(l.entete_en_plus);
-    const std::size_t point = std::size_t(taille_format[l.format] + l.octets_en_plus);
-    std::string o(entete, '\0');
-    std::memcpy(&o[0], "LASF", 4);
-    o[24] = 1;
-    o[25] = char(l.mineure);
-    std::memcpy(&o[26], "objet3d essais", 14);
-    poser(o, taille_entete_a, entete, 2);
-    poser(o, nombre_vlr_a, std::uint64_t(l.vlr), 4);
-    o[format_a] = char(l.format);
-    poser(o, taille_point_a, point, 2);
-    const std::uint64_t n = l.points.size();
-    bool ancien = l.mineure < 4 || (l.format < 6 && l.ancien_compte);
-    poser(o, ancien_compte_a, ancien ? n : 0, 4);
-    poser(o, ancien_compte_a + 4, ancien ? n : 0, 4); // all first returns
-    for (int a = 0; a < 3; ++a) {
-        poser_reel(o, echelles_a + 8 * std::size_t(a), l.echelle[std::size_t(a)]);
-        poser_reel(o, decalages_a + 8 * std::size_t(a), l.decalage[std::size_t(a)]);
-    }
-    if (l.mineure >= 4) {
-        poser(o, compte_64_a, n, 8);
-        poser(o, compte_64_a + 8, n, 8);
-    }
-    // Each record says who wrote it and what it holds, with bytes that read as points if taken
-    // for them.
-    for (int k = 0; k < l.vlr; ++k) {
-        std::string r(54 + 40 + std::size_t(k), char(0x7F));
-        poser(r, 0, 0, 2);
-        std::memcpy(&r[2], "objet3d\0\0\0\0\0\0\0\0\0", 16);
-        poser(r, 18, 1000 + std::uint64_t(k), 2);
-        poser(r, 20, r.size() - 54, 2);
-        o += r;
-    }
-    poser(o, debut_points_a, o.size(), 4);
-    for (const entiers &p : l.points) {
-        std::string r(point, char(0xA5));
-        for (int a = 0; a < 3; ++a)
-            poser(r, 4 * std::size_t(a), std::uint32_t(p[std::size_t(a)]), 4);
-        o += r;
-    }
-    o += std::string(std::size_t(l.apres_points), char(0x5A));
-    return o;
-}
 
 // The coordinates the format defines: the integer times the scale, plus the offset.
 std::vector<point> attendus(const fichier_las &l) {

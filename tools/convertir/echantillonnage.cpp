@@ -316,7 +316,7 @@ void boite_du_gros(const std::vector<point> &points, point &bas, point &haut) {
     double *b[3] = {&bas.x, &bas.y, &bas.z}, *h[3] = {&haut.x, &haut.y, &haut.z};
     for (int a = 0; a < 3; ++a) {
         for (std::size_t i = 0; i < m; ++i) {
-            const point &p = points[i * points.size() / m];
+            const point &p = points[std::size_t(std::uint64_t(i) * points.size() / m)];
             v[i] = a == 0 ? p.x : a == 1 ? p.y : p.z;
         }
         // The two ranks alone, not the whole order: the same values as a sort's.
@@ -460,9 +460,9 @@ std::vector<point> echantillonner_surface(const std::vector<point> &sommets,
     std::vector<std::uint32_t> part(m);
     std::vector<std::size_t> quota(parts);
     for (std::size_t k = 0; k < m; ++k)
-        part[ordre[k].second] = std::uint32_t(k * parts / m);
+        part[ordre[k].second] = std::uint32_t(std::uint64_t(k) * parts / m);
     for (std::size_t j = 0; j < parts; ++j)
-        quota[j] = (j + 1) * n / parts - j * n / parts;
+        quota[j] = std::size_t((j + 1) * std::uint64_t(n) / parts - j * std::uint64_t(n) / parts);
 
     // Farthest-point choice among the candidates whose patch has room left.
     point milieu{(bas.x + haut.x) / 2, (bas.y + haut.y) / 2, (bas.z + haut.z) / 2};
@@ -612,7 +612,7 @@ std::vector<point> reduire_nuage(const std::vector<point> &points, std::size_t n
     const std::size_t taille_extrait = 65536;
     std::vector<point> extrait(taille_extrait);
     for (std::size_t i = 0; i < taille_extrait; ++i)
-        extrait[i] = points[i * points.size() / taille_extrait];
+        extrait[i] = points[std::size_t(std::uint64_t(i) * points.size() / taille_extrait)];
     double petit = diagonale * 1e-6, grand = diagonale;
     std::vector<std::uint64_t> ensemble;
     for (int k = 0; k < 14; ++k) {

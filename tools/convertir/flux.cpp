@@ -199,7 +199,9 @@ std::vector<std::string_view> couper_aux_lignes(std::string_view texte, unsigned
     std::vector<std::string_view> parts;
     std::size_t debut = 0;
     for (unsigned k = 1; k <= n && debut < texte.size(); ++k) {
-        std::size_t fin = k == n ? texte.size() : std::max(debut, texte.size() * k / n);
+        std::size_t fin = k == n
+                              ? texte.size()
+                              : std::max(debut, std::size_t(std::uint64_t(texte.size()) * k / n));
         if (fin < texte.size()) {
             std::size_t nl = texte.find('\n', fin);
             fin = nl == std::string_view::npos ? texte.size() : nl + 1;

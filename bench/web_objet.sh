@@ -6,7 +6,7 @@
 # and `convertir_objet --modele 1` then `--modele 2` on the same file, the two car files the page
 # makes. The first conversion in a page also makes the worker and compiles the converter.
 #
-#   bench/web_conversion.sh [WEB_BUILD_FOLDER [LINUX_BUILD_FOLDER]]   (build-web, build)
+#   bench/web_objet.sh [WEB_BUILD_FOLDER [LINUX_BUILD_FOLDER]]   (build-web, build)
 #
 # OBJET3D_CONVERSIONS sets how many conversions each side makes (5 by default); the best and the
 # median are printed.
