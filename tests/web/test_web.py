@@ -273,6 +273,8 @@ class Objet(Navigateur):
     def setUpClass(cls):
         if not ARGS.convertir:
             raise unittest.SkipTest("no Linux converter given (--convertir)")
+        if not os.path.exists(os.path.join(ARGS.web, "conversion.js")):
+            raise unittest.SkipTest("the page was built without its converter (offline)")
         manquants = [f for f in (LAPIN, CAMION, MOTEUR) if not os.path.exists(f)]
         if manquants:
             raise unittest.SkipTest(f"missing {manquants}: bash scripts/install-deps.sh outils")
