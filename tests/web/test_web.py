@@ -393,7 +393,7 @@ class Objet(Navigateur):
                 else if (vu.debut !== undefined && vu.fin === undefined) {
                   vu.fin = Module.images; vu.cachee = barre.hidden; o.disconnect(); }
               });
-              o.observe(document.getElementById('objet'),
+              o.observe(document.getElementById('cadre'),
                         {subtree: true, childList: true, characterData: true, attributes: true});
             })()""")
 
