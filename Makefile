@@ -57,6 +57,7 @@ bench:
 	bash bench/presentation.sh $(BUILD)
 	bash bench/web.sh
 	bash bench/conversion_web.sh $(BUILD)
+	bash bench/web_objet.sh build-web $(BUILD)
 	SDL_VIDEODRIVER=dummy $(BUILD)/bench/objet3d_bench
 	$(BUILD)/bench/convertir_formats
 

@@ -6,12 +6,14 @@
 #
 #   bench/web.sh [WEB_BUILD_FOLDER]      (default: build-web)
 #
-# OBJET3D_PRESENTATION_SECONDES sets the span (15 s by default), as for the X path.
+# OBJET3D_PRESENTATION_SECONDES sets the span (15 s by default), as for the X path;
+# OBJET3D_CHARGEMENTS how many loads the first frame is the median of (9 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 web=${1:-build-web}
 duree=${OBJET3D_PRESENTATION_SECONDES:-15}
+chargements=${OBJET3D_CHARGEMENTS:-9}
 chromium=$(command -v chromium || command -v chromium-browser || true)
 if [ -z "$chromium" ] || ! command -v python3 >/dev/null; then
   echo "web: no Chromium or python3, no figures for a browser (make web-test installs them)" >&2
@@ -27,12 +29,14 @@ if [ ! -f "$web/objet3d.js" ]; then
   cmake --build "$web" -j "${JOBS:-2}" >/dev/null
 fi
 
-python3 - "$web" "$chromium" "$duree" <<'PYTHON'
-import gzip, os, platform, re, sys, time
-sys.path.insert(0, "tests/web")
+python3 - "$web" "$chromium" "$duree" "$chargements" <<'PYTHON'
+import gzip, os, re, statistics, sys, time
+sys.path[:0] = ["tests/web", "bench"]
+from machine import machine
 from navigateur import Chromium, Serveur
 
 web, programme, duree = sys.argv[1], sys.argv[2], float(sys.argv[3])
+chargements = int(sys.argv[4])
 hz = os.sysconf("SC_CLK_TCK")
 
 
@@ -58,10 +62,19 @@ def temps(pids):
 serveur = Serveur(web)
 c = Chromium(programme)
 try:
+    # The first frame, the median of some loads, each in a new tab: one load on a busy machine
+    # varies by half.
+    premieres = []
+    for _ in range(chargements):
+        o = c.onglet()
+        o.aller(serveur.url + "index.html")
+        o.attendre("(Module.images | 0) >= 1")
+        premieres.append(o.evaluer("Module.premiereImageMs"))
+        o.fermer()
+    premiere = statistics.median(premieres)
     o = c.onglet()
     o.aller(serveur.url + "index.html")
     o.attendre("(Module.images | 0) >= 1")
-    premiere = o.evaluer("Module.premiereImageMs")
     for touche in ("KP_9", "KP_6", "KP_3"):
         o.taper(touche)
         o.evaluer("new Promise(ok => setTimeout(ok, 300))")
@@ -79,32 +92,19 @@ if fin:
 
 s, images = t1 - t0, i1 - i0
 tailles = {f: os.path.getsize(os.path.join(web, f)) for f in
-           ("objet3d.wasm", "objet3d.js", "objet3d.data", "index.html", "page.js", "page.css")}
+           ("objet3d.wasm", "objet3d.js", "objet3d.data", "index.html", "page.js", "objet.js",
+            "page.css")}
 compresses = 0
 for f in tailles:
     with open(os.path.join(web, f), "rb") as octets:
         compresses += len(gzip.compress(octets.read(), 9))
 
 
-def machine():
-    """The day, the system and the processor, which the docs quote with the figures."""
-    modele = platform.machine()
-    with open("/proc/cpuinfo") as f:
-        for l in f:
-            if l.startswith("model name"):
-                modele += " " + l.split(":", 1)[1].strip()
-                break
-    systeme = platform.freedesktop_os_release().get("PRETTY_NAME", "") \
-        if hasattr(platform, "freedesktop_os_release") else ""
-    return (f"{time.strftime('%Y-%m-%d', time.gmtime())}, {systeme}, {modele} "
-            f"x{len(os.sched_getaffinity(0))}")
-
-
 print(f"figure: {machine()}: wasm {tailles['objet3d.wasm'] / 1000:.0f} kB, "
       f"JS {tailles['objet3d.js'] / 1000:.0f} kB, data {tailles['objet3d.data'] / 1000:.0f} kB, "
-      f"the page's six files {sum(tailles.values()) / 1000:.0f} kB, {compresses / 1000:.0f} kB "
+      f"the page's seven files {sum(tailles.values()) / 1000:.0f} kB, {compresses / 1000:.0f} kB "
       f"gzipped; first frame {premiere:.0f} ms "
-      f"after the page's script started")
+      f"after the page's script started (median of {chargements} loads)")
 print(f"Web page in headless Chromium (software, --disable-gpu), all three rotations on, "
       f"{duree:.0f} s: first frame {premiere:.0f} ms after the page's script started; "
       f"wasm {tailles['objet3d.wasm'] // 1024} KB, JS {tailles['objet3d.js'] // 1024} KB, "

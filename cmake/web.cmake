@@ -37,7 +37,7 @@ function(objet3d_pour_le_web)
   target_link_options(objet3d PRIVATE ${options})
   set_property(TARGET objet3d APPEND PROPERTY LINK_DEPENDS ${dependances})
 
-  foreach(fichier index.html page.js page.css)
+  foreach(fichier index.html page.js objet.js page.css)
     configure_file(${OBJET3D_WEB}/${fichier} ${CMAKE_BINARY_DIR}/${fichier} COPYONLY)
   endforeach()
 endfunction()

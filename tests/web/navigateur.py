@@ -284,9 +284,20 @@ class Serveur:
     """A build folder served on 127.0.0.1, on a port of the system's choosing."""
 
     def __init__(self, dossier):
+        demandes = self.demandes = []  # the paths asked for, in order
+
         class Gestionnaire(http.server.SimpleHTTPRequestHandler):
             extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                               ".wasm": "application/wasm", ".js": "text/javascript"}
+
+            def do_GET(self):
+                demandes.append(self.path.split("?", 1)[0])
+                super().do_GET()
+
+            # Every file asked for again: a test sees what each page asks for.
+            def end_headers(self):
+                self.send_header("Cache-Control", "no-store")
+                super().end_headers()
 
             def log_message(self, *args):
                 pass
