@@ -21,15 +21,8 @@ if [ -z "$node" ] || [ ! -x "$convertir" ]; then
   echo "conversion web: no node or no $convertir, no figures (make outils; make web)" >&2
   exit 0
 fi
-if [ ! -f "$web/convertir_web.wasm" ]; then
-  if ! command -v emcmake >/dev/null; then
-    echo "conversion web: no $web and no Emscripten, no figures (make web builds it)" >&2
-    exit 0
-  fi
-  export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-  emcmake cmake -S . -B "$web" >/dev/null
-  cmake --build "$web" -j "${JOBS:-2}" --target convertir_web >/dev/null
-fi
+source bench/web_construit.sh
+web_construit "$web" convertir_web.wasm "conversion web" convertir_web || exit 0
 
 convertir=$(cd "$(dirname "$convertir")" && pwd)/convertir_objet
 atelier=$(mktemp -d)

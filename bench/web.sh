@@ -19,15 +19,8 @@ if [ -z "$chromium" ] || ! command -v python3 >/dev/null; then
   echo "web: no Chromium or python3, no figures for a browser (make web-test installs them)" >&2
   exit 0
 fi
-if [ ! -f "$web/objet3d.js" ]; then
-  if ! command -v emcmake >/dev/null; then
-    echo "web: no $web and no Emscripten, no figures for a browser (make web builds it)" >&2
-    exit 0
-  fi
-  export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-  emcmake cmake -S . -B "$web" >/dev/null
-  cmake --build "$web" -j "${JOBS:-2}" >/dev/null
-fi
+source bench/web_construit.sh
+web_construit "$web" objet3d.js web || exit 0
 
 python3 - "$web" "$chromium" "$duree" "$chargements" <<'PYTHON'
 import gzip, os, re, statistics, sys, time
