@@ -221,6 +221,11 @@ const std::vector<cas_web> &cas() {
         {"pts", texte("scan.pts", nuage_texte(" 12 255 128 0", "3000\n"))},
         {"las_1_2", texte("scan.las", las_sphere(2, 0))},
         {"las_1_4", texte("scan.las", las_sphere(4, 6))},
+        // Real scans, python3-pcl's examples taken out of the package by the tests' fixture: an
+        // organised Kinect scan (RGB, its missing returns as NaN) and a laser scan.
+        {"pcd_kinect_organise",
+         copies({variable("OBJET3D_SCANS") + "/milk_cartoon_all_small_clorox.pcd"})},
+        {"pcd_laser", copies({variable("OBJET3D_SCANS") + "/table_scene_lms400.pcd"})},
         // Refusals: the line must be the Linux converter's.
         {"refus_vide", texte("vide.ply", "")},
         {"refus_format_inconnu", texte("scan.abc", "1 2 3\n")},

@@ -418,6 +418,10 @@ class Objet(Navigateur):
             (d("scan.xyz"), [], "depot", False),
             (d("scan.pts"), [], "choix", False),
             (d("scan.las"), [], "depot", False),
+            # Real scans from Debian (python3-pcl's examples): an organised Kinect scan with its
+            # missing returns, and a laser scan of 460,400 points.
+            (os.path.join(ARGS.scans, "milk_cartoon_all_small_clorox.pcd"), [], "depot", True),
+            (os.path.join(ARGS.scans, "table_scene_lms400.pcd"), [], "choix", False),
             (d("lapin.ply"), [], "depot", True),  # a range scan's points
             (d("grand.ply"), [], "choix", False, True),  # a million of them, binary
         ]
@@ -425,6 +429,8 @@ class Objet(Navigateur):
         for modele, autres, voie, toile, *observe in cas:
             nom = os.path.basename(modele)
             with self.subTest(nom):
+                if not os.path.exists(modele):
+                    self.skipTest(f"no {modele}: python3-pcl could not be fetched")
                 (voiture1, voiture2), lignes = self.linux(modele)
                 self.assertIsNotNone(voiture1, lignes)
                 if observe:
@@ -536,6 +542,7 @@ def main():
     for option in ("web", "modele", "donnees", "chromium", "echecs"):
         p.add_argument("--" + option, required=True)
     p.add_argument("--convertir")
+    p.add_argument("--scans", default="")
     ARGS, reste = p.parse_known_args()
     if ARGS.convertir:
         ARGS.convertir = os.path.abspath(ARGS.convertir)
