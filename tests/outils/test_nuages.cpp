@@ -26,8 +26,6 @@
 
 namespace {
 
-const double nan_ = std::numeric_limits<double>::quiet_NaN();
-
 struct cas_lu {
     const char *nom, *fichier;
     std::function<std::string()> contenu;
